@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what building and testing need on a Debian 12 machine (as root).
+set -euo pipefail
+packages=(build-essential cmake ninja-build pkg-config zlib1g-dev libisal-dev libgtest-dev
+          clang libclang-rt-14-dev zip unzip 7zip libarchive-tools)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq "${missing[@]}"
+fi

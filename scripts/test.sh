@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds twice (plain, and with AddressSanitizer +
+# UndefinedBehaviorSanitizer) and runs every test on both builds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+jobs=$(nproc)
+for variant in release asan; do
+  dir=build-ci-$variant
+  flags=(-DQUARLEN_BENCH=OFF)
+  [ "$variant" = asan ] && flags+=(-DQUARLEN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  cmake -S . -B "$dir" -G Ninja "${flags[@]}"
+  cmake --build "$dir" -j "$jobs"
+  echo "== tests: $variant"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+done
+# The fuzz targets build with clang and run briefly over their seeds.
+CC=clang CXX=clang++ cmake -S . -B build-ci-fuzz -G Ninja -DQUARLEN_FUZZ=ON -DQUARLEN_TESTS=OFF \
+  -DQUARLEN_BENCH=OFF
+cmake --build build-ci-fuzz -j "$jobs"
+# libFuzzer writes new inputs into its corpus folder: give it a copy of the seeds.
+rm -rf build-ci-fuzz/corpus && mkdir -p build-ci-fuzz/corpus
+cp ../shared/fixtures/zip-samples/*.zip build-ci-fuzz/corpus/
+for target in build-ci-fuzz/*_fuzz; do
+  echo "== fuzz smoke: $target"
+  "$target" -runs=20000 build-ci-fuzz/corpus >build-ci-fuzz/fuzz.log 2>&1 \
+    || { tail -n 40 build-ci-fuzz/fuzz.log; echo "fuzz smoke failed: $target"; exit 1; }
+done

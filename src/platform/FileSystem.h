@@ -1,0 +1,72 @@
+// Files and folders as the reader sees them. Paths keep the archive's model
+// (backslash separators); each implementation turns them into what its system
+// expects. POSIX now, Win32 later: callers only ever include this header.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quarlen {
+
+using THandle = intptr_t;
+constexpr THandle INVALID_HANDLE_VALUE = -1;
+
+// Open modes: access in the low bits, sharing in bits 4-6. fmCreate creates or
+// truncates for reading and writing.
+constexpr uint16_t fmOpenRead = 0x0000;
+constexpr uint16_t fmOpenWrite = 0x0001;
+constexpr uint16_t fmOpenReadWrite = 0x0002;
+constexpr uint16_t fmShareExclusive = 0x0010;
+constexpr uint16_t fmShareDenyWrite = 0x0020;
+constexpr uint16_t fmShareDenyNone = 0x0040;
+constexpr uint16_t fmCreate = 0xFFFF;
+
+// File attribute bits (the low byte of a ZIP entry's external attributes).
+constexpr uint32_t faReadOnly = 0x01;
+constexpr uint32_t faHidden = 0x02;
+constexpr uint32_t faSysFile = 0x04;
+constexpr uint32_t faVolumeID = 0x08;
+constexpr uint32_t faDirectory = 0x10;
+constexpr uint32_t faArchive = 0x20;
+
+// The path in the system's own form (on POSIX every '\' becomes '/').
+std::string SystemPath(const std::string& path);
+
+THandle FileOpen(const std::string& name, uint16_t mode);
+THandle FileCreate(const std::string& name);
+// Counts are -1 on failure.
+int32_t FileRead(THandle handle, void* buffer, int32_t count);
+int32_t FileWrite(THandle handle, const void* buffer, int32_t count);
+// origin: 0 beginning, 1 current, 2 end; returns the new position or -1.
+int64_t FileSeek(THandle handle, int64_t offset, int origin);
+void FileClose(THandle handle);
+// Asks the system to write the file's buffers to disk.
+bool FileFlush(THandle handle);
+// Ends the file at size (the file pointer is left where it was).
+bool FileTruncate(THandle handle, int64_t size);
+
+bool FileExists(const std::string& name);  // an existing file, not a folder
+bool DirectoryExists(const std::string& name);
+bool ForceDirectories(const std::string& dir);  // creates the folder and its parents
+bool DeleteFile(const std::string& name);
+bool RemoveDir(const std::string& dir);
+
+// Last-write time of an open file / a named file as an MS-DOS date-time in
+// local time (date in the high word), or -1.
+int32_t FileGetDate(THandle handle);
+int32_t FileAge(const std::string& name);
+// Sets the last-write (and access) time from an MS-DOS date-time in local time.
+bool FileSetDate(const std::string& name, uint32_t dosDateTime);
+
+// Attributes in the fa* bits, or -1 when the file does not exist. On POSIX
+// read-only stands for "no write bit".
+int32_t FileGetAttr(const std::string& name);
+bool FileSetAttr(const std::string& name, uint32_t attributes);
+
+// The system's folder for temporary files, ending in a separator.
+std::string GetTempPath();
+
+// The text of the last failed system call.
+std::string LastSystemErrorMessage();
+
+}  // namespace quarlen

@@ -1,0 +1,50 @@
+#include "SysUtils.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace quarlen {
+
+std::string Format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int needed = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string out;
+    if (needed > 0) {
+        out.resize(static_cast<size_t>(needed) + 1);
+        std::vsnprintf(out.data(), out.size(), format, args);
+        out.resize(static_cast<size_t>(needed));
+    }
+    va_end(args);
+    return out;
+}
+
+static unsigned char FoldAscii(unsigned char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
+}
+
+int CompareText(const std::string& a, const std::string& b) {
+    const size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < common; ++i) {
+        const int diff = FoldAscii(static_cast<unsigned char>(a[i])) -
+                         FoldAscii(static_cast<unsigned char>(b[i]));
+        if (diff != 0) return diff;
+    }
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && CompareText(a, b) == 0;
+}
+
+std::string UpperCase(const std::string& s) {
+    std::string out = s;
+    for (char& c : out) c = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
+    return out;
+}
+
+}  // namespace quarlen

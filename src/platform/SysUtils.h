@@ -1,0 +1,66 @@
+// Exception classes and formatting helpers that the rest of the code base
+// shares: every failure that ends an operation is one of these, carrying a
+// message a user can read.
+#pragma once
+
+#include <cstdarg>
+#include <stdexcept>
+#include <string>
+
+namespace quarlen {
+
+// Base of every exception the system raises; what() is the message as shown
+// to the user.
+class Exception : public std::runtime_error {
+  public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    std::string Message() const { return what(); }
+};
+
+// Container index and consistency errors.
+class EListError : public Exception {
+    using Exception::Exception;
+};
+
+// Stream errors (putback overflow, short ReadBuffer/WriteBuffer).
+class EStreamError : public Exception {
+    using Exception::Exception;
+};
+class EReadError : public EStreamError {
+    using EStreamError::EStreamError;
+};
+class EWriteError : public EStreamError {
+    using EStreamError::EStreamError;
+};
+class EFOpenError : public EStreamError {
+    using EStreamError::EStreamError;
+};
+class EFCreateError : public EStreamError {
+    using EStreamError::EStreamError;
+};
+
+// A system call failed where no short count can report it (SetSize ...).
+class EOSError : public Exception {
+    using Exception::Exception;
+};
+
+// Streaming of a class that was never registered.
+class EClassNotFound : public Exception {
+    using Exception::Exception;
+};
+
+// Assign between incompatible classes.
+class EConvertError : public Exception {
+    using Exception::Exception;
+};
+
+// printf-style formatting into a std::string.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Case-insensitive comparison folding only a..z onto A..Z, then comparing
+// byte values (the ordering the directory sort relies on).
+int CompareText(const std::string& a, const std::string& b);
+bool SameText(const std::string& a, const std::string& b);
+std::string UpperCase(const std::string& s);
+
+}  // namespace quarlen

@@ -1,0 +1,207 @@
+// POSIX implementation of the file layer. Sharing modes have no counterpart
+// here and are ignored; MS-DOS times are local time, as archivers on Unix
+// write and read them.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "../FileSystem.h"
+
+namespace quarlen {
+
+namespace {
+
+int ToFd(THandle handle) {
+    return static_cast<int>(handle);
+}
+
+uint32_t ToDosDateTime(time_t when) {
+    struct tm local {};
+    if (localtime_r(&when, &local) == nullptr || local.tm_year < 80) return 0;
+    const uint32_t date = (static_cast<uint32_t>(local.tm_year - 80) << 9) |
+                          (static_cast<uint32_t>(local.tm_mon + 1) << 5) |
+                          static_cast<uint32_t>(local.tm_mday);
+    const uint32_t time = (static_cast<uint32_t>(local.tm_hour) << 11) |
+                          (static_cast<uint32_t>(local.tm_min) << 5) |
+                          static_cast<uint32_t>(local.tm_sec / 2);
+    return (date << 16) | time;
+}
+
+}  // namespace
+
+std::string SystemPath(const std::string& path) {
+    std::string out = path;
+    for (char& c : out)
+        if (c == '\\') c = '/';
+    return out;
+}
+
+THandle FileOpen(const std::string& name, uint16_t mode) {
+    int flags = O_RDONLY;
+    if ((mode & 3) == fmOpenWrite) flags = O_WRONLY;
+    if ((mode & 3) == fmOpenReadWrite) flags = O_RDWR;
+    const int fd = ::open(SystemPath(name).c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return INVALID_HANDLE_VALUE;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return INVALID_HANDLE_VALUE;
+    }
+    return fd;
+}
+
+THandle FileCreate(const std::string& name) {
+    const int fd = ::open(SystemPath(name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return fd < 0 ? INVALID_HANDLE_VALUE : fd;
+}
+
+int32_t FileRead(THandle handle, void* buffer, int32_t count) {
+    if (count <= 0) return 0;
+    auto* out = static_cast<char*>(buffer);
+    int32_t total = 0;
+    while (total < count) {
+        const ssize_t got = ::read(ToFd(handle), out + total, static_cast<size_t>(count - total));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return total > 0 ? total : -1;
+        if (got == 0) break;
+        total += static_cast<int32_t>(got);
+    }
+    return total;
+}
+
+int32_t FileWrite(THandle handle, const void* buffer, int32_t count) {
+    if (count <= 0) return 0;
+    const auto* in = static_cast<const char*>(buffer);
+    int32_t total = 0;
+    while (total < count) {
+        const ssize_t put = ::write(ToFd(handle), in + total, static_cast<size_t>(count - total));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return total > 0 ? total : -1;
+        total += static_cast<int32_t>(put);
+    }
+    return total;
+}
+
+int64_t FileSeek(THandle handle, int64_t offset, int origin) {
+    static constexpr int kWhence[3] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (origin < 0 || origin > 2) return -1;
+    const off_t result = ::lseek(ToFd(handle), static_cast<off_t>(offset), kWhence[origin]);
+    return result < 0 ? -1 : static_cast<int64_t>(result);
+}
+
+void FileClose(THandle handle) {
+    if (handle != INVALID_HANDLE_VALUE) ::close(ToFd(handle));
+}
+
+bool FileFlush(THandle handle) {
+    return ::fsync(ToFd(handle)) == 0;
+}
+
+bool FileTruncate(THandle handle, int64_t size) {
+    return ::ftruncate(ToFd(handle), static_cast<off_t>(size)) == 0;
+}
+
+bool FileExists(const std::string& name) {
+    struct stat info {};
+    return ::stat(SystemPath(name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool DirectoryExists(const std::string& name) {
+    struct stat info {};
+    return ::stat(SystemPath(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool ForceDirectories(const std::string& dir) {
+    std::string path = SystemPath(dir);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (path.empty()) return false;
+    if (DirectoryExists(path)) return true;
+    const size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !ForceDirectories(path.substr(0, slash)))
+        return false;
+    return ::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && DirectoryExists(path));
+}
+
+bool DeleteFile(const std::string& name) {
+    return ::unlink(SystemPath(name).c_str()) == 0;
+}
+
+bool RemoveDir(const std::string& dir) {
+    return ::rmdir(SystemPath(dir).c_str()) == 0;
+}
+
+int32_t FileGetDate(THandle handle) {
+    struct stat info {};
+    if (::fstat(ToFd(handle), &info) != 0) return -1;
+    return static_cast<int32_t>(ToDosDateTime(info.st_mtime));
+}
+
+int32_t FileAge(const std::string& name) {
+    struct stat info {};
+    if (::stat(SystemPath(name).c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return -1;
+    return static_cast<int32_t>(ToDosDateTime(info.st_mtime));
+}
+
+bool FileSetDate(const std::string& name, uint32_t dosDateTime) {
+    struct tm local {};
+    const uint32_t date = dosDateTime >> 16;
+    const uint32_t time = dosDateTime & 0xFFFF;
+    local.tm_year = static_cast<int>((date >> 9) + 80);
+    local.tm_mon = static_cast<int>((date >> 5) & 15) - 1;
+    local.tm_mday = static_cast<int>(date & 31);
+    local.tm_hour = static_cast<int>(time >> 11);
+    local.tm_min = static_cast<int>((time >> 5) & 63);
+    local.tm_sec = static_cast<int>((time & 31) * 2);
+    local.tm_isdst = -1;
+    const time_t when = ::mktime(&local);
+    if (when == static_cast<time_t>(-1)) return false;
+    struct timespec times[2] = {{when, 0}, {when, 0}};
+    return ::utimensat(AT_FDCWD, SystemPath(name).c_str(), times, 0) == 0;
+}
+
+int32_t FileGetAttr(const std::string& name) {
+    struct stat info {};
+    if (::lstat(SystemPath(name).c_str(), &info) != 0) return -1;
+    uint32_t attributes = 0;
+    if (S_ISDIR(info.st_mode)) attributes |= faDirectory;
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= faReadOnly;
+    if (!S_ISDIR(info.st_mode)) attributes |= faArchive;
+    return static_cast<int32_t>(attributes);
+}
+
+bool FileSetAttr(const std::string& name, uint32_t attributes) {
+    const std::string path = SystemPath(name);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return false;
+    mode_t mode = info.st_mode & 07777;
+    if (attributes & faReadOnly) {
+        mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
+    } else if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        // Writable again: give back the write bits the umask allows.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode |= (S_IWUSR | S_IWGRP | S_IWOTH) & ~mask;
+    }
+    return ::chmod(path.c_str(), mode) == 0;
+}
+
+std::string GetTempPath() {
+    const char* dir = std::getenv("TMPDIR");
+    std::string path = (dir != nullptr && *dir != '\0') ? dir : "/tmp";
+    if (path.back() != '/') path += '/';
+    return path;
+}
+
+std::string LastSystemErrorMessage() {
+    return std::strerror(errno);
+}
+
+}  // namespace quarlen

@@ -1,0 +1,149 @@
+#include "TestSupport.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace quarlen::test {
+
+int32_t MemoryStream::Read(void* buffer, int32_t count) {
+    if (count <= 0 || Pos >= static_cast<int64_t>(Bytes.size())) return 0;
+    const int64_t n = std::min<int64_t>(count, static_cast<int64_t>(Bytes.size()) - Pos);
+    std::memcpy(buffer, Bytes.data() + Pos, static_cast<size_t>(n));
+    Pos += n;
+    return static_cast<int32_t>(n);
+}
+
+int32_t MemoryStream::Write(const void* buffer, int32_t count) {
+    if (count <= 0) return 0;
+    const size_t end = static_cast<size_t>(Pos) + static_cast<size_t>(count);
+    if (end > Bytes.size()) Bytes.resize(end);
+    std::memcpy(Bytes.data() + Pos, buffer, static_cast<size_t>(count));
+    Pos += count;
+    return count;
+}
+
+int64_t MemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
+    switch (origin) {
+        case soBeginning:
+            Pos = offset;
+            break;
+        case soCurrent:
+            Pos += offset;
+            break;
+        case soEnd:
+            Pos = static_cast<int64_t>(Bytes.size()) + offset;
+            break;
+    }
+    if (Pos < 0) Pos = 0;
+    return Pos;
+}
+
+Bytes& Bytes::U8(uint8_t v) {
+    data.push_back(v);
+    return *this;
+}
+Bytes& Bytes::U16(uint16_t v) {
+    for (int i = 0; i < 2; ++i) data.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    return *this;
+}
+Bytes& Bytes::U32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) data.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    return *this;
+}
+Bytes& Bytes::U64(uint64_t v) {
+    for (int i = 0; i < 8; ++i) data.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    return *this;
+}
+Bytes& Bytes::Text(const std::string& s) {
+    data.insert(data.end(), s.begin(), s.end());
+    return *this;
+}
+Bytes& Bytes::Append(const std::vector<uint8_t>& more) {
+    data.insert(data.end(), more.begin(), more.end());
+    return *this;
+}
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/quarlen-test-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    FPath = pattern;
+}
+
+TempDir::~TempDir() {
+    // Make everything writable first: tests leave read-only files behind.
+    RunCommand("chmod -R u+rwx " + ShellQuote(FPath) + " 2>/dev/null; rm -rf " + ShellQuote(FPath));
+}
+
+std::string FixturePath(const std::string& name) {
+    return std::string(QUARLEN_FIXTURES) + "/" + name;
+}
+
+std::vector<std::string> FixtureArchives() {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(QUARLEN_FIXTURES)) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".zip") == 0)
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ToolPath(const std::string& tool) {
+    return std::string(QUARLEN_TOOLS_DIR) + "/" + tool;
+}
+
+int RunCommand(const std::string& command, std::string* output) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return -1;
+    std::string text;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    const int status = pclose(pipe);
+    if (output) *output = std::move(text);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool HaveCommand(const std::string& name) {
+    return RunCommand("command -v " + ShellQuote(name) + " >/dev/null 2>&1") == 0;
+}
+
+std::string ShellQuote(const std::string& s) {
+    std::string out = "'";
+    for (const char c : s) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+void WriteFile(const std::string& path, const std::string& contents) {
+    std::ofstream out(path, std::ios::binary);
+    out << contents;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace quarlen::test

@@ -1,0 +1,65 @@
+// Shared helpers of the tests: an in-memory stream, temporary folders,
+// fixture paths, running oracle commands and building records byte by byte.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Classes.h"
+
+namespace quarlen::test {
+
+// A growable in-memory stream over a byte vector.
+class MemoryStream : public TStream {
+  public:
+    MemoryStream() = default;
+    explicit MemoryStream(std::vector<uint8_t> bytes) : Bytes(std::move(bytes)) {}
+    explicit MemoryStream(const std::string& bytes) : Bytes(bytes.begin(), bytes.end()) {}
+    int32_t Read(void* buffer, int32_t count) override;
+    int32_t Write(const void* buffer, int32_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+
+    std::vector<uint8_t> Bytes;
+    int64_t Pos = 0;
+};
+
+// Little-endian record builder: b.U16(1).U32(2).Text("name").
+struct Bytes {
+    std::vector<uint8_t> data;
+    Bytes& U8(uint8_t v);
+    Bytes& U16(uint16_t v);
+    Bytes& U32(uint32_t v);
+    Bytes& U64(uint64_t v);
+    Bytes& Text(const std::string& s);
+    Bytes& Append(const std::vector<uint8_t>& more);
+    std::string Str() const { return std::string(data.begin(), data.end()); }
+};
+
+// A fresh, empty folder for one test, removed by the destructor.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return FPath; }
+    std::string File(const std::string& name) const { return FPath + "/" + name; }
+
+  private:
+    std::string FPath;
+};
+
+std::string FixturePath(const std::string& name);
+std::vector<std::string> FixtureArchives();     // every *.zip in the fixture folder
+std::string ToolPath(const std::string& tool);  // a program of ours in the build tree
+
+// Runs a shell command; returns its exit code and puts its stdout in output.
+int RunCommand(const std::string& command, std::string* output = nullptr);
+bool HaveCommand(const std::string& name);
+std::string ShellQuote(const std::string& s);
+
+void WriteFile(const std::string& path, const std::string& contents);
+std::string ReadFile(const std::string& path);
+
+}  // namespace quarlen::test
