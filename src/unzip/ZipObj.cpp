@@ -1,0 +1,548 @@
+#include "ZipObj.h"
+
+#include <algorithm>
+#include <cassert>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "DateTime.h"
+#include "LittleEndian.h"
+#include "Text.h"
+#include "ZipLib.h"
+
+namespace quarlen {
+
+namespace {
+
+constexpr uint32_t kEscape32 = 0xFFFFFFFF;
+constexpr uint16_t kEscape16 = 0xFFFF;
+constexpr uint16_t kZip64ExtraTag = 0x0001;
+// Host byte 0x0B of "version made by" (NTFS) names are never OEM in the
+// flexible mode.
+constexpr uint16_t kHostNtfsMask = 0x0B00;
+
+// Reads exactly count bytes; false on a short read.
+bool ReadExactly(TStream& stream, void* buffer, int32_t count) {
+    return stream.Read(buffer, count) == count;
+}
+
+bool ReadName(TStream& stream, uint16_t length, std::string& name) {
+    name.resize(length);
+    return length == 0 || ReadExactly(stream, name.data(), length);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- records
+
+void TZipHeaderInfo::Clear() {
+    VersionMadeBy = 45;
+    VersionNeeded = 20;
+    Flags = 0;
+    CompressionMethod = 8;
+    DosDateTime = 0;
+    CRC32 = 0xFFFFFFFF;
+    CompressedSize32 = 0;
+    UncompressedSize32 = 0;
+    FileNameLength = 0;
+    ExtraFieldLength = 0;
+    LocalExtraFieldLength = 0;
+    FileCommentLength = 0;
+    DiskNumberStart16 = 0;
+    InternalAttributes = 1;
+    ExternalAttributes = faArchive;
+    RelativeOffset32 = 0;
+    CentralHeaderPosition = 0;
+    FileName.clear();
+    Directory.clear();
+    Zip64Info.reset();
+    FileComment.reset();
+    Selected = false;
+    SelectedByIndex = false;
+    OEMConvertMode = oemNever;
+}
+
+std::string TZipHeaderInfo::ConvertName(std::string name, uint16_t flags, bool allowOem) const {
+    std::replace(name.begin(), name.end(), '/', '\\');
+    if (flags & kFlagUtf8Names) return Utf8ToAnsi(name);
+    if (allowOem) ConvertOemName(name);
+    return name;
+}
+
+bool TZipHeaderInfo::ReadCentralHeader(TStream*& stream, const NextPartCallback& nextPart) {
+    const int64_t start = stream->Position();
+    uint8_t header[kCentralHeaderSize];
+    int32_t got = stream->Read(header, kCentralHeaderSize);
+    // A header cut in two by the end of a part goes on in the next part.
+    if (nextPart && got < kCentralHeaderSize &&
+        (got == 0 || (got >= 4 && GetLE32(header) == kCentralHeaderSignature))) {
+        nextPart(*this, stream);
+        got += std::max(0, stream->Read(header + got, kCentralHeaderSize - got));
+    }
+    auto reject = [&] {
+        stream->Seek(start, soBeginning);
+        return false;
+    };
+    if (got != kCentralHeaderSize || GetLE32(header) != kCentralHeaderSignature) return reject();
+    std::string name;
+    if (!ReadName(*stream, GetLE16(header + 28), name)) return reject();
+    name = ConvertName(std::move(name), GetLE16(header + 8), header[5] == 0);
+    FillFromCentral(header, name);
+    CentralHeaderPosition = start;
+    if (ExtraFieldLength != 0) {
+        const int64_t extraStart = stream->Position();
+        ReadZip64Extra(*stream);
+        stream->Seek(extraStart, soBeginning);
+    }
+    return true;
+}
+
+bool TZipHeaderInfo::ReadLocalHeader(TStream& stream) {
+    const int64_t start = stream.Position();
+    uint8_t header[kLocalHeaderSize];
+    auto reject = [&] {
+        stream.Seek(start, soBeginning);
+        return false;
+    };
+    if (!ReadExactly(stream, header, kLocalHeaderSize) || GetLE32(header) != kLocalHeaderSignature)
+        return reject();
+    std::string name;
+    if (!ReadName(stream, GetLE16(header + 26), name)) return reject();
+    name = ConvertName(std::move(name), GetLE16(header + 6), true);
+    FillFromLocal(header, name);
+    SetRelativeOffset(static_cast<uint64_t>(start));
+    if (LocalExtraFieldLength != 0) {
+        const int64_t extraStart = stream.Position();
+        uint8_t extra[32];
+        if (ReadExactly(stream, extra, sizeof extra) && GetLE16(extra) == kZip64ExtraTag) {
+            TZip64Info& info = EnsureZip64Info();
+            info.Tag = GetLE16(extra);
+            info.DataSize = GetLE16(extra + 2);
+            info.UncompressedSize = GetLE64(extra + 4);
+            info.CompressedSize = GetLE64(extra + 12);
+            info.RelativeOffset = GetLE64(extra + 20);
+            info.DiskNumberStart = GetLE32(extra + 28);
+        }
+        stream.Seek(extraStart, soBeginning);
+    }
+    return true;
+}
+
+void TZipHeaderInfo::FillFromCentral(const uint8_t* header, const std::string& name) {
+    VersionMadeBy = GetLE16(header + 4);
+    VersionNeeded = GetLE16(header + 6);
+    Flags = GetLE16(header + 8);
+    CompressionMethod = GetLE16(header + 10);
+    DosDateTime = SanitizeDosDateTime(GetLE32(header + 12));
+    CRC32 = GetLE32(header + 16);
+    CompressedSize32 = GetLE32(header + 20);
+    UncompressedSize32 = GetLE32(header + 24);
+    FileNameLength = GetLE16(header + 28);
+    ExtraFieldLength = GetLE16(header + 30);
+    FileCommentLength = GetLE16(header + 32);
+    DiskNumberStart16 = GetLE16(header + 34);
+    InternalAttributes = GetLE16(header + 36);
+    ExternalAttributes = GetLE32(header + 38);
+    RelativeOffset32 = GetLE32(header + 42);
+    CentralHeaderPosition = 0;
+    SplitName(name);
+    FileComment.reset();
+    Selected = false;
+    SelectedByIndex = false;
+}
+
+void TZipHeaderInfo::FillFromLocal(const uint8_t* header, const std::string& name) {
+    VersionMadeBy = 0;
+    VersionNeeded = GetLE16(header + 4);
+    Flags = GetLE16(header + 6);
+    CompressionMethod = GetLE16(header + 8);
+    DosDateTime = SanitizeDosDateTime(GetLE32(header + 10));
+    CRC32 = GetLE32(header + 14);
+    CompressedSize32 = GetLE32(header + 18);
+    UncompressedSize32 = GetLE32(header + 22);
+    FileNameLength = GetLE16(header + 26);
+    LocalExtraFieldLength = GetLE16(header + 28);
+    FileCommentLength = 0;
+    DiskNumberStart16 = 0;
+    InternalAttributes = 0;
+    ExternalAttributes = 0;
+    RelativeOffset32 = 0;
+    CentralHeaderPosition = 0;
+    SplitName(name);
+    FileComment.reset();
+    Selected = false;
+    SelectedByIndex = false;
+}
+
+void TZipHeaderInfo::ReadZip64Extra(TStream& stream) {
+    std::vector<uint8_t> extra(ExtraFieldLength);
+    const int32_t got = std::max(0, stream.Read(extra.data(), ExtraFieldLength));
+    const size_t size = static_cast<size_t>(got);
+    size_t pos = 0;
+    // Each block: tag (2), data size (2), data. A block that claims more
+    // bytes than the field holds ends the walk.
+    while (pos + 4 <= size) {
+        const uint16_t tag = GetLE16(&extra[pos]);
+        const size_t dataSize = GetLE16(&extra[pos + 2]);
+        const size_t dataStart = pos + 4;
+        const size_t dataEnd = dataStart + dataSize;
+        if (dataEnd > size) break;
+        if (tag == kZip64ExtraTag) {
+            // Only the fields holding their escape value are present, in
+            // this order; a value the block is too short for is not taken.
+            size_t at = dataStart;
+            auto take = [&](size_t width, auto store) {
+                if (at + width > dataEnd) return;
+                store(width == 8 ? GetLE64(&extra[at]) : GetLE32(&extra[at]));
+                at += width;
+            };
+            if (UncompressedSize32 == kEscape32)
+                take(8, [&](uint64_t v) { EnsureZip64Info().UncompressedSize = v; });
+            if (CompressedSize32 == kEscape32)
+                take(8, [&](uint64_t v) { EnsureZip64Info().CompressedSize = v; });
+            if (RelativeOffset32 == kEscape32)
+                take(8, [&](uint64_t v) { EnsureZip64Info().RelativeOffset = v; });
+            if (DiskNumberStart16 == kEscape16)
+                take(4, [&](uint64_t v) {
+                    EnsureZip64Info().DiskNumberStart = static_cast<uint32_t>(v);
+                });
+        }
+        pos = dataEnd;
+    }
+}
+
+void TZipHeaderInfo::ConvertOemName(std::string& name) const {
+    const bool convert =
+        OEMConvertMode == oemAlways ||
+        (OEMConvertMode == oemFlexible && (VersionMadeBy & kHostNtfsMask) != kHostNtfsMask);
+    if (convert) name = OemToAnsi(name);
+}
+
+void TZipHeaderInfo::SplitName(const std::string& name) {
+    const size_t cut = name.find_last_of("\\:");
+    if (cut == std::string::npos) {
+        SetDirectory(std::string());
+        SetFileName(name);
+    } else {
+        SetDirectory(name.substr(0, cut + 1));
+        SetFileName(name.substr(cut + 1));
+    }
+}
+
+void TZipHeaderInfo::SetFileName(const std::string& name) {
+    if (name == FileName) return;
+    FileName = name;
+    FileNameLength = static_cast<uint16_t>(Directory.size() + FileName.size());
+}
+
+void TZipHeaderInfo::SetDirectory(const std::string& path) {
+    std::string value = path;
+    if (!value.empty() && value.back() != '\\') value += '\\';
+    if (value == Directory) return;
+    Directory = std::move(value);
+    FileNameLength = static_cast<uint16_t>(Directory.size() + FileName.size());
+}
+
+void TZipHeaderInfo::SetFileComment(const std::optional<std::string>& comment) {
+    FileComment = comment;
+    FileCommentLength = static_cast<uint16_t>(comment ? comment->size() : 0);
+}
+
+TZip64Info& TZipHeaderInfo::EnsureZip64Info() {
+    if (!Zip64Info) Zip64Info = std::make_unique<TZip64Info>();
+    return *Zip64Info;
+}
+
+uint64_t TZipHeaderInfo::CompressedSize() const {
+    return CompressedSize32 == kEscape32 && Zip64Info ? Zip64Info->CompressedSize
+                                                      : CompressedSize32;
+}
+
+uint64_t TZipHeaderInfo::UncompressedSize() const {
+    return UncompressedSize32 == kEscape32 && Zip64Info ? Zip64Info->UncompressedSize
+                                                        : UncompressedSize32;
+}
+
+uint64_t TZipHeaderInfo::RelativeOffset() const {
+    return RelativeOffset32 == kEscape32 && Zip64Info ? Zip64Info->RelativeOffset
+                                                      : RelativeOffset32;
+}
+
+uint32_t TZipHeaderInfo::DiskNumberStart() const {
+    return DiskNumberStart16 == kEscape16 && Zip64Info ? Zip64Info->DiskNumberStart
+                                                       : DiskNumberStart16;
+}
+
+void TZipHeaderInfo::SetCompressedSize(uint64_t value) {
+    if (value >= kEscape32) {
+        EnsureZip64Info().CompressedSize = value;
+        CompressedSize32 = kEscape32;
+    } else {
+        CompressedSize32 = static_cast<uint32_t>(value);
+    }
+}
+
+void TZipHeaderInfo::SetUncompressedSize(uint64_t value) {
+    if (value >= kEscape32) {
+        EnsureZip64Info().UncompressedSize = value;
+        UncompressedSize32 = kEscape32;
+    } else {
+        UncompressedSize32 = static_cast<uint32_t>(value);
+    }
+}
+
+void TZipHeaderInfo::SetRelativeOffset(uint64_t value) {
+    if (value >= kEscape32) {
+        EnsureZip64Info().RelativeOffset = value;
+        RelativeOffset32 = kEscape32;
+    } else {
+        RelativeOffset32 = static_cast<uint32_t>(value);
+    }
+}
+
+void TZipHeaderInfo::SetDiskNumberStart(uint32_t value) {
+    if (value >= kEscape16) {
+        EnsureZip64Info().DiskNumberStart = value;
+        DiskNumberStart16 = kEscape16;
+    } else {
+        DiskNumberStart16 = static_cast<uint16_t>(value);
+    }
+}
+
+void TZipHeaderInfo::Assign(const TPersistent* source) {
+    const auto* other = dynamic_cast<const TZipHeaderInfo*>(source);
+    if (other == nullptr) {
+        TPersistent::Assign(source);
+        return;
+    }
+    if (other == this) return;
+    VersionMadeBy = other->VersionMadeBy;
+    VersionNeeded = other->VersionNeeded;
+    Flags = other->Flags;
+    CompressionMethod = other->CompressionMethod;
+    DosDateTime = other->DosDateTime;
+    CRC32 = other->CRC32;
+    CompressedSize32 = other->CompressedSize32;
+    UncompressedSize32 = other->UncompressedSize32;
+    FileNameLength = other->FileNameLength;
+    ExtraFieldLength = other->ExtraFieldLength;
+    LocalExtraFieldLength = other->LocalExtraFieldLength;
+    FileCommentLength = other->FileCommentLength;
+    DiskNumberStart16 = other->DiskNumberStart16;
+    InternalAttributes = other->InternalAttributes;
+    ExternalAttributes = other->ExternalAttributes;
+    RelativeOffset32 = other->RelativeOffset32;
+    CentralHeaderPosition = other->CentralHeaderPosition;
+    FileName = other->FileName;
+    Directory = other->Directory;
+    if (other->Zip64Info) EnsureZip64Info() = *other->Zip64Info;
+    if (other->FileCommentLength != 0 && other->FileComment) FileComment = other->FileComment;
+    Selected = other->Selected;
+    SelectedByIndex = other->SelectedByIndex;
+}
+
+void TZipHeaderInfo::AssignTo(TPersistent* dest) const {
+    if (auto* other = dynamic_cast<TZipHeaderInfo*>(dest)) {
+        other->Assign(this);
+        return;
+    }
+    TPersistent::AssignTo(dest);
+}
+
+// ---------------------------------------------------------------- end record
+
+void TEndCentral::Clear() {
+    EndRecord = TEndOfCentralRecord{};
+    ZipComment.reset();
+    CommentPosition = 0;
+    Modified = false;
+}
+
+bool TEndCentral::ReadEndOfCentral(TStream& stream) {
+    const int64_t size = stream.Size();
+    if (size < kEndOfCentralSize) return size == 0;
+    const int32_t window = static_cast<int32_t>(std::min<int64_t>(kEndOfCentralWindow, size));
+    std::vector<uint8_t> buffer(static_cast<size_t>(window));
+    stream.Seek(-static_cast<int64_t>(window), soEnd);
+    if (stream.Read(buffer.data(), window) != window) return false;
+    // The end record nearest to the end of the file wins.
+    int32_t found = -1;
+    for (int32_t i = window - kEndOfCentralSize; i >= 0; --i) {
+        if (buffer[static_cast<size_t>(i)] == 0x50 &&
+            GetLE32(&buffer[static_cast<size_t>(i)]) == kEndOfCentralSignature) {
+            found = i;
+            break;
+        }
+    }
+    if (found < 0) return false;
+    const uint8_t* record = &buffer[static_cast<size_t>(found)];
+    EndRecord.Signature = kEndOfCentralSignature;
+    EndRecord.ThisDisk = GetLE16(record + 4);
+    EndRecord.StartCentralDisk = GetLE16(record + 6);
+    EndRecord.EntriesThisDisk = GetLE16(record + 8);
+    EndRecord.TotalEntries = GetLE16(record + 10);
+    EndRecord.CentralSize = GetLE32(record + 12);
+    EndRecord.CentralOffset = GetLE32(record + 16);
+    EndRecord.CommentLength = GetLE16(record + 20);
+    CommentPosition = size - window + found + kEndOfCentralSize;
+
+    if (found >= kZip64LocatorSize &&
+        GetLE32(record - kZip64LocatorSize) == kZip64LocatorSignature) {
+        const uint8_t* locator = record - kZip64LocatorSize;
+        if (!Zip64Locator) Zip64Locator = std::make_unique<TZip64Locator>();
+        Zip64Locator->Signature = GetLE32(locator);
+        Zip64Locator->Zip64EndDisk = GetLE32(locator + 4);
+        Zip64Locator->Zip64EndOffset = GetLE64(locator + 8);
+        Zip64Locator->TotalDisks = GetLE32(locator + 16);
+        // The record is taken as it comes: a short read leaves zeros behind.
+        uint8_t end[kZip64EndSize] = {};
+        const uint64_t offset = Zip64Locator->Zip64EndOffset;
+        if (offset <= static_cast<uint64_t>(INT64_MAX)) {
+            stream.Seek(static_cast<int64_t>(offset), soBeginning);
+            stream.Read(end, kZip64EndSize);
+        }
+        TZip64EndRecord& z = EnsureZip64End();
+        z.Signature = GetLE32(end);
+        z.RecordSize = GetLE64(end + 4);
+        z.VersionMadeBy = GetLE16(end + 12);
+        z.VersionNeeded = GetLE16(end + 14);
+        z.ThisDisk = GetLE32(end + 16);
+        z.StartCentralDisk = GetLE32(end + 20);
+        z.EntriesThisDisk = GetLE64(end + 24);
+        z.TotalEntries = GetLE64(end + 32);
+        z.CentralSize = GetLE64(end + 40);
+        z.CentralOffset = GetLE64(end + 48);
+    }
+    return true;
+}
+
+void TEndCentral::SetZipComment(const std::string& text) {
+    ZipComment = text;
+    EndRecord.CommentLength = static_cast<uint16_t>(text.size());
+}
+
+TZip64EndRecord& TEndCentral::EnsureZip64End() {
+    if (!Zip64End) Zip64End = std::make_unique<TZip64EndRecord>();
+    return *Zip64End;
+}
+
+uint32_t TEndCentral::ThisDisk() const {
+    return EndRecord.ThisDisk == kEscape16 && Zip64End ? Zip64End->ThisDisk : EndRecord.ThisDisk;
+}
+
+uint32_t TEndCentral::StartCentralDisk() const {
+    return EndRecord.StartCentralDisk == kEscape16 && Zip64End ? Zip64End->StartCentralDisk
+                                                               : EndRecord.StartCentralDisk;
+}
+
+uint64_t TEndCentral::TotalEntries() const {
+    return EndRecord.TotalEntries == kEscape16 && Zip64End ? Zip64End->TotalEntries
+                                                           : EndRecord.TotalEntries;
+}
+
+uint64_t TEndCentral::CentralOffset() const {
+    return EndRecord.CentralOffset == kEscape32 && Zip64End ? Zip64End->CentralOffset
+                                                            : EndRecord.CentralOffset;
+}
+
+void TEndCentral::SetThisDisk(uint32_t value) {
+    if (value >= kEscape16) {
+        EnsureZip64End().ThisDisk = value;
+        EndRecord.ThisDisk = kEscape16;
+    } else {
+        EndRecord.ThisDisk = static_cast<uint16_t>(value);
+    }
+}
+
+void TEndCentral::SetTotalEntries(uint64_t value) {
+    if (value >= kEscape16) {
+        EnsureZip64End().TotalEntries = value;
+        EndRecord.TotalEntries = kEscape16;
+    } else {
+        EndRecord.TotalEntries = static_cast<uint16_t>(value);
+        if (Zip64End) Zip64End->TotalEntries = value;
+    }
+}
+
+void TEndCentral::SetCentralOffset(uint64_t value) {
+    if (value >= kEscape32) {
+        EnsureZip64End().CentralOffset = value;
+        EndRecord.CentralOffset = kEscape32;
+    } else {
+        EndRecord.CentralOffset = static_cast<uint32_t>(value);
+    }
+}
+
+void TEndCentral::Assign(const TPersistent* source) {
+    const auto* other = dynamic_cast<const TEndCentral*>(source);
+    if (other == nullptr) {
+        TPersistent::Assign(source);
+        return;
+    }
+    if (other == this) return;
+    EndRecord = other->EndRecord;
+    if (other->EndRecord.CommentLength != 0 && other->ZipComment) SetZipComment(*other->ZipComment);
+    CommentPosition = other->CommentPosition;
+}
+
+// ---------------------------------------------------------------- sorted list
+
+namespace {
+
+// CompareText of Directory + FileName of both, without building the strings.
+int ComparePaths(const TZipHeaderInfo& a, const TZipHeaderInfo& b) {
+    const size_t lengthA = a.Directory.size() + a.FileName.size();
+    const size_t lengthB = b.Directory.size() + b.FileName.size();
+    auto at = [](const TZipHeaderInfo& r, size_t i) {
+        const auto c = static_cast<unsigned char>(
+            i < r.Directory.size() ? r.Directory[i] : r.FileName[i - r.Directory.size()]);
+        return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c;
+    };
+    const size_t common = std::min(lengthA, lengthB);
+    for (size_t i = 0; i < common; ++i) {
+        const int diff = at(a, i) - at(b, i);
+        if (diff != 0) return diff;
+    }
+    if (lengthA == lengthB) return 0;
+    return lengthA < lengthB ? -1 : 1;
+}
+
+}  // namespace
+
+int32_t TSortedZip::Add(TObject* item) {
+    assert(dynamic_cast<TZipHeaderInfo*>(item) != nullptr);
+    return TSortedObjectList::Add(item);
+}
+
+int TSortedZip::Compare(const TObject* listed, const TObject* key) const {
+    const auto& a = *static_cast<const TZipHeaderInfo*>(listed);
+    const auto& b = *static_cast<const TZipHeaderInfo*>(key);
+    switch (SortMode) {
+        case ByName:
+            return ComparePaths(a, b);
+        case ByFileName:
+            return CompareText(a.FileName, b.FileName);
+        case ByDirectoryName:
+            return CompareText(a.Directory, b.Directory);
+        case ByDate:
+            return FileDateToDateTime(b.DosDateTime) > FileDateToDateTime(a.DosDateTime) ? 1 : -1;
+        case ByCompressedSize:
+            return b.CompressedSize() > a.CompressedSize() ? 1 : -1;
+        case ByUnCompressedSize:
+            return b.UncompressedSize() > a.UncompressedSize() ? 1 : -1;
+        case ByRate:
+            return PercentOf(static_cast<int64_t>(b.CompressedSize()),
+                             static_cast<int64_t>(b.UncompressedSize())) -
+                   PercentOf(static_cast<int64_t>(a.CompressedSize()),
+                             static_cast<int64_t>(a.UncompressedSize()));
+        case ByNone:
+        default:
+            if (a.DiskNumberStart() != b.DiskNumberStart())
+                return a.DiskNumberStart() < b.DiskNumberStart() ? -1 : 1;
+            if (a.RelativeOffset() == b.RelativeOffset()) return 0;
+            return a.RelativeOffset() > b.RelativeOffset() ? 1 : -1;
+    }
+}
+
+}  // namespace quarlen

@@ -1,0 +1,223 @@
+// The records the reader keeps of an archive: one directory entry
+// (TZipHeaderInfo), read from a central or a local header, and the end of
+// central directory record (TEndCentral) with its ZIP64 records; and the
+// sorted list of entries (TSortedZip) in its eight orders. The readers never
+// raise: a header that cannot be read is answered with false and the stream
+// back where the header was expected.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Classes.h"
+#include "ObjCntn.h"
+
+namespace quarlen {
+
+constexpr uint32_t kLocalHeaderSignature = 0x04034B50;
+constexpr uint32_t kCentralHeaderSignature = 0x02014B50;
+constexpr uint32_t kEndOfCentralSignature = 0x06054B50;
+constexpr uint32_t kZip64EndSignature = 0x06064B50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
+
+constexpr int32_t kLocalHeaderSize = 30;
+constexpr int32_t kCentralHeaderSize = 46;
+constexpr int32_t kEndOfCentralSize = 22;
+constexpr int32_t kZip64LocatorSize = 20;
+constexpr int32_t kZip64EndSize = 56;
+// The end record plus the longest comment it can announce.
+constexpr int32_t kEndOfCentralWindow = kEndOfCentralSize + 65535;
+
+constexpr uint16_t kFlagEncrypted = 0x0001;
+constexpr uint16_t kFlagDataDescriptor = 0x0008;
+constexpr uint16_t kFlagUtf8Names = 0x0800;
+
+enum TOEMConvert : uint8_t { oemAlways, oemNever, oemFlexible };
+
+// The ZIP64 values of an entry (the 32 bytes of a ZIP64 extra block).
+struct TZip64Info {
+    uint16_t Tag = 1;
+    uint16_t DataSize = 0;
+    uint64_t UncompressedSize = 0;
+    uint64_t CompressedSize = 0;
+    uint64_t RelativeOffset = 0;
+    uint32_t DiskNumberStart = 0;
+};
+
+class TZipHeaderInfo : public TPersistent {
+  public:
+    // Opens the next part of a multi-part archive and puts its stream in the
+    // reference (the old stream is the callback's to dispose of).
+    using NextPartCallback = std::function<void(TZipHeaderInfo& record, TStream*& stream)>;
+
+    TZipHeaderInfo() { Clear(); }
+    std::string ClassName() const override { return "TZipHeaderInfo"; }
+
+    uint16_t VersionMadeBy;
+    uint16_t VersionNeeded;
+    uint16_t Flags;
+    uint16_t CompressionMethod;
+    uint32_t DosDateTime;
+    uint32_t CRC32;
+    uint32_t CompressedSize32;
+    uint32_t UncompressedSize32;
+    uint16_t FileNameLength;
+    uint16_t ExtraFieldLength;
+    uint16_t LocalExtraFieldLength;
+    uint16_t FileCommentLength;
+    uint16_t DiskNumberStart16;
+    uint16_t InternalAttributes;
+    uint32_t ExternalAttributes;
+    uint32_t RelativeOffset32;
+    int64_t CentralHeaderPosition;
+    std::string FileName;
+    std::string Directory;
+    std::unique_ptr<TZip64Info> Zip64Info;
+    std::optional<std::string> FileComment;
+    bool Selected;
+    bool SelectedByIndex;
+    TOEMConvert OEMConvertMode;
+
+    void Clear();
+    // Reads a central directory header and its name at the stream's position;
+    // the stream is left just after the name.
+    bool ReadCentralHeader(TStream*& stream, const NextPartCallback& nextPart = {});
+    // Reads a local header and its name; the stream is left at the start of
+    // the local extra field.
+    bool ReadLocalHeader(TStream& stream);
+    // header: the 46 (central) or 30 (local) raw bytes.
+    void FillFromCentral(const uint8_t* header, const std::string& name);
+    void FillFromLocal(const uint8_t* header, const std::string& name);
+    // Parses the central extra field (ExtraFieldLength bytes at the stream's
+    // position) for the ZIP64 block.
+    void ReadZip64Extra(TStream& stream);
+    void ConvertOemName(std::string& name) const;
+
+    void SetFileName(const std::string& name);
+    void SetDirectory(const std::string& path);
+    void SetFileComment(const std::optional<std::string>& comment);
+
+    bool HasComment() const { return FileCommentLength != 0; }
+    bool IsEncrypted() const { return (Flags & kFlagEncrypted) != 0; }
+    bool HasDataDescriptor() const { return (Flags & kFlagDataDescriptor) != 0; }
+
+    uint64_t CompressedSize() const;
+    uint64_t UncompressedSize() const;
+    uint64_t RelativeOffset() const;
+    uint32_t DiskNumberStart() const;
+    void SetCompressedSize(uint64_t value);
+    void SetUncompressedSize(uint64_t value);
+    void SetRelativeOffset(uint64_t value);
+    void SetDiskNumberStart(uint32_t value);
+
+    void Assign(const TPersistent* source) override;
+
+  protected:
+    void AssignTo(TPersistent* dest) const override;
+
+  private:
+    TZip64Info& EnsureZip64Info();
+    // Cuts name after its last '\' or ':' into Directory and FileName.
+    void SplitName(const std::string& name);
+    // The name read for a header, with '/' turned into '\' and converted to
+    // the system's code page (allowOem: the header's host permits OEM).
+    std::string ConvertName(std::string name, uint16_t flags, bool allowOem) const;
+};
+
+struct TEndOfCentralRecord {
+    uint32_t Signature = kEndOfCentralSignature;
+    uint16_t ThisDisk = 0;
+    uint16_t StartCentralDisk = 0;
+    uint16_t EntriesThisDisk = 0;
+    uint16_t TotalEntries = 0;
+    uint32_t CentralSize = 0;
+    uint32_t CentralOffset = 0;
+    uint16_t CommentLength = 0;
+};
+
+struct TZip64EndRecord {
+    uint32_t Signature = kZip64EndSignature;
+    uint64_t RecordSize = 44;
+    uint16_t VersionMadeBy = 45;
+    uint16_t VersionNeeded = 45;
+    uint32_t ThisDisk = 0;
+    uint32_t StartCentralDisk = 0;
+    uint64_t EntriesThisDisk = 0;
+    uint64_t TotalEntries = 0;
+    uint64_t CentralSize = 0;
+    uint64_t CentralOffset = 0;
+};
+
+struct TZip64Locator {
+    uint32_t Signature = kZip64LocatorSignature;
+    uint32_t Zip64EndDisk = 0;
+    uint64_t Zip64EndOffset = 0;
+    uint32_t TotalDisks = 1;
+};
+
+class TEndCentral : public TPersistent {
+  public:
+    TEndCentral() { Clear(); }
+    std::string ClassName() const override { return "TEndCentral"; }
+
+    TEndOfCentralRecord EndRecord;
+    std::optional<std::string> ZipComment;
+    int64_t CommentPosition = 0;
+    bool Modified = false;
+    std::unique_ptr<TZip64EndRecord> Zip64End;
+    std::unique_ptr<TZip64Locator> Zip64Locator;
+
+    // Resets the end record and drops the comment; ZIP64 data read for an
+    // earlier archive stays (it is only consulted behind escape values).
+    void Clear();
+    // Finds the end record nearest to the end of the stream and reads it (and
+    // the ZIP64 records it points to).
+    bool ReadEndOfCentral(TStream& stream);
+    bool HasComment() const { return EndRecord.CommentLength != 0; }
+    void SetZipComment(const std::string& text);
+
+    uint32_t ThisDisk() const;
+    uint32_t StartCentralDisk() const;
+    uint64_t TotalEntries() const;
+    uint64_t CentralOffset() const;
+    void SetThisDisk(uint32_t value);
+    void SetTotalEntries(uint64_t value);
+    void SetCentralOffset(uint64_t value);
+
+    void Assign(const TPersistent* source) override;
+
+  private:
+    TZip64EndRecord& EnsureZip64End();
+};
+
+enum TZipSortMode : uint8_t {
+    ByName,
+    ByFileName,
+    ByDirectoryName,
+    ByDate,
+    ByCompressedSize,
+    ByUnCompressedSize,
+    ByRate,
+    ByNone
+};
+
+// The entries of an archive in one of eight orders; ByNone is archive order
+// (by part, then by local header offset).
+class TSortedZip : public TSortedObjectList {
+  public:
+    explicit TSortedZip(TDuplicatePolicy duplicates) : TSortedObjectList(duplicates) {}
+    std::string ClassName() const override { return "TSortedZip"; }
+
+    TZipSortMode SortMode = ByNone;
+
+    int32_t Add(TObject* item) override;
+    int Compare(const TObject* listed, const TObject* key) const override;
+    TZipHeaderInfo* Entry(int32_t index) const {
+        return static_cast<TZipHeaderInfo*>(Items(index));
+    }
+};
+
+}  // namespace quarlen
