@@ -1,0 +1,149 @@
+#include "ZipReader.h"
+
+#include "FileSystem.h"
+#include "Hooks.h"
+
+namespace quarlen {
+
+namespace {
+
+// The folder part of a path (up to its last separator), or empty.
+std::string FolderOf(const std::string& path) {
+    const size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+}  // namespace
+
+TZipReader::TZipReader(TComponent* owner) : TComponent(owner), FWorkingRecord(NewHeaderInfo()) {}
+
+TZipReader::~TZipReader() {
+    ForgetArchive();
+}
+
+void TZipReader::SetZipName(const std::string& value) {
+    if (Designing) {
+        FZipName = value;
+        return;
+    }
+    if (SameText(value, FZipName)) return;
+    std::string name = value;
+    if (!value.empty() && value.back() == '?') {
+        const std::string folder = FolderOf(value.substr(0, value.size() - 1));
+        const std::string initial = DirectoryExists(folder) ? folder : std::string("C:\\");
+        std::string chosen;
+        if (!Hooks().openFileDialog ||
+            !Hooks().openFileDialog(kStrOpenZipFile, kStrOpenZipFilter, initial, chosen))
+            throw EUserCanceled(kStrCanceledZipName);
+        name = chosen;
+    }
+    FZipName = name;
+    const size_t nameStart = name.find_last_of('\\');
+    const size_t dot = name.find('.', nameStart == std::string::npos ? 0 : nameStart + 1);
+    SplitBaseName = dot == std::string::npos ? name : name.substr(0, dot);
+    FreeDirectory();
+    ArchiveDate = 0;
+    EndCentral.Clear();
+    FArchiveStream.reset();
+    Rebuilt = false;
+}
+
+void TZipReader::SetDestDir(const std::string& value) {
+    std::string dir = value;
+    if (value == "?") {
+        const std::string initial = DirectoryExists(FDestDir) ? FDestDir : std::string();
+        std::string chosen;
+        if (!Hooks().selectFolderDialog || !Hooks().selectFolderDialog(initial, chosen))
+            throw EUserCanceled(kStrCanceledDestDir);
+        dir = chosen;
+    }
+    if (!dir.empty() && dir.back() == '\\') dir.pop_back();
+    FDestDir = dir;
+}
+
+void TZipReader::SetRootDir(const std::string& value) {
+    FRootDir = value;
+    if (!FRootDir.empty() && FRootDir.back() != '\\') FRootDir += '\\';
+    RelativePathList.Clear();
+    RelativePathList.Add(FRootDir);
+}
+
+void TZipReader::Assign(const TPersistent* source) {
+    const auto* other = dynamic_cast<const TZipReader*>(source);
+    if (other == nullptr) {
+        TComponent::Assign(source);
+        return;
+    }
+    if (other == this) return;
+    FZipName = other->FZipName;
+    FDestDir = other->FDestDir;
+    FRootDir = other->FRootDir;
+    SortMode = other->SortMode;
+    RecreateDirs = other->RecreateDirs;
+    OverwriteMode = other->OverwriteMode;
+    FFilesList.Assign(&other->FFilesList);
+    RelativePathList.Assign(&other->RelativePathList);
+    DoAll = other->DoAll;
+    IncompleteZipMode = other->IncompleteZipMode;
+    KeepZipOpen = other->KeepZipOpen;
+    DoProcessMessages = other->DoProcessMessages;
+    RetainAttributes = other->RetainAttributes;
+    ReplaceReadOnly = other->ReplaceReadOnly;
+    OnStartUnZipInfo = other->OnStartUnZipInfo;
+    OnFilePercentDone = other->OnFilePercentDone;
+    OnTotalPercentDone = other->OnTotalPercentDone;
+    OnStartUnZip = other->OnStartUnZip;
+    OnEndUnZip = other->OnEndUnZip;
+    OnPromptForOverwrite = other->OnPromptForOverwrite;
+    OnSkippingFile = other->OnSkippingFile;
+    OnBadPassword = other->OnBadPassword;
+    OnBadCRC = other->OnBadCRC;
+    OnInCompleteZip = other->OnInCompleteZip;
+    OnGetNextDisk = other->OnGetNextDisk;
+    OnUnZipComplete = other->OnUnZipComplete;
+    OnGetNextBuffer = other->OnGetNextBuffer;
+    OnFileNameForSplitPart = other->OnFileNameForSplitPart;
+}
+
+void TZipReader::Loaded() {
+    TComponent::Loaded();
+    FWorkingRecord->OEMConvertMode = OEMConvert;
+}
+
+TZipHeaderInfo* TZipReader::NewHeaderInfo() const {
+    auto* record = new TZipHeaderInfo();
+    record->OEMConvertMode = OEMConvert;
+    return record;
+}
+
+void TZipReader::ValidateIndex(int32_t index) const {
+    if (index < 0 || index >= Count()) throw EListError(Format(kStrIndexOutOfRange, index));
+}
+
+std::string TZipReader::EntryFileName(int32_t index) const {
+    ValidateIndex(index);
+    return FSortedView->Entry(index)->FileName;
+}
+
+void TZipReader::ProcessMessages() {
+    quarlen::ProcessMessages();
+}
+
+void TZipReader::WaitWhilePaused() {
+    do {
+        SleepMilliseconds(1000);
+        ProcessMessages();
+    } while (Paused);
+}
+
+void TZipReader::CheckForCancel(bool honourPause) {
+    if (!DoProcessMessages) return;
+    ProcessMessages();
+    if (CancelRequested) {
+        CancelRequested = false;
+        throw EUserCanceled(kStrUserAborted);
+    }
+    if (honourPause && Paused) WaitWhilePaused();
+}
+
+}  // namespace quarlen

@@ -1,0 +1,194 @@
+// TZipReader: the component through which the rest of the system reads one
+// ZIP archive, named by ZipName. It holds the settings (published
+// properties), the events a host answers, the loaded directory and the open
+// archive file. Directory loading, extraction, the decompressors and
+// multi-part sets live in their own source files.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Classes.h"
+#include "DateTime.h"
+#include "ZipErrors.h"
+#include "ZipLib.h"
+#include "ZipObj.h"
+
+namespace quarlen {
+
+enum TIncompleteZipMode : uint8_t { izAssumeMulti, izAssumeBad, izAssumeNotAZip };
+enum TUZOverwriteMode : uint8_t { Prompt, Always, Never, ifNewer, ifOlder };
+enum TBlockMode : uint8_t { bmStandard, bmClassic };
+enum TMultiPartMode : uint8_t { mpNone, mpDisks, mpSplitFiles };
+enum TSplitPartType : uint8_t { spkFirst, spkMiddle, spkLast };
+enum TSkipReason : uint8_t {
+    srBadPassword,
+    srNoOverwrite,
+    srFileOpenError,
+    srCreateError,
+    srUnknownMethod
+};
+
+using TStartUnzipInfo =
+    std::function<void(TObject* sender, int numFiles, int64_t totalBytes, bool& stopNow)>;
+using TStartUnZipEvent =
+    std::function<void(TObject* sender, int fileIndex, std::string& fName, bool& skip)>;
+using TEndUnZipEvent =
+    std::function<void(TObject* sender, int fileIndex, const std::string& fName)>;
+using TPromptForOverwrite =
+    std::function<void(TObject* sender, bool& overWriteIt, int fileIndex, std::string& fName)>;
+using TBadPassword = std::function<void(TObject* sender, int fileIndex, std::string& newPassword)>;
+using TBadCRC =
+    std::function<void(TObject* sender, int32_t calcCRC, int32_t storedCRC, int fileIndex)>;
+using TIncompleteZip = std::function<void(TObject* sender, TIncompleteZipMode& incompleteMode)>;
+using TUnZipComplete = std::function<void(TObject* sender, int fileCount)>;
+using TGetNextBuffer = std::function<void(TObject* sender, char*& buffer, const std::string& fName,
+                                          int amountUsed, int bufferNum, bool& quit)>;
+using TDecryptEvent =
+    std::function<void(TObject* sender, uint8_t* buffer, int length, const std::string& password)>;
+using TFilePercentDone = std::function<void(TObject* sender, int percent)>;
+using TTotalPercentDone = std::function<void(TObject* sender, int percent)>;
+using TSkippingFile = std::function<void(TObject* sender, TSkipReason reason,
+                                         const std::string& fName, int fileIndex, bool& retry)>;
+using TGetNextDisk = std::function<void(TObject* sender, int nextDisk, std::string& fName)>;
+using TFileNameForSplitPartEvent =
+    std::function<void(TObject* sender, std::string& fName, int partNum, TSplitPartType splitType)>;
+using THandleMessageEvent =
+    std::function<void(TObject* sender, int messageID, const std::string& msg1,
+                       const std::string& msg2, uint32_t flags, int& result)>;
+
+class TZipReader : public TComponent {
+  public:
+    explicit TZipReader(TComponent* owner = nullptr);
+    ~TZipReader() override;
+    TZipReader(const TZipReader&) = delete;
+    TZipReader& operator=(const TZipReader&) = delete;
+    std::string ClassName() const override { return "TZipReader"; }
+
+    // ------------------------------------------------------------ published
+    int ThisVersion() const { return 310; }
+    void SetThisVersion(int) {}
+    int ThisBuild() const { return 1; }
+    void SetThisBuild(int) {}
+
+    const std::string& ZipName() const { return FZipName; }
+    virtual void SetZipName(const std::string& value);
+    const std::string& DestDir() const { return FDestDir; }
+    void SetDestDir(const std::string& value);
+    const std::string& RootDir() const { return FRootDir; }
+    void SetRootDir(const std::string& value);
+    TStrings RelativePathList;
+    TZipSortMode SortMode = ByNone;
+    bool RecreateDirs = false;
+    TUZOverwriteMode OverwriteMode = Prompt;
+    TStrings& FilesList() { return FFilesList; }
+    void SetFilesList(const TStrings& value) { FFilesList.Assign(&value); }
+    bool DoAll = false;
+    TIncompleteZipMode IncompleteZipMode = izAssumeMulti;
+    bool KeepZipOpen = false;
+    bool DoProcessMessages = true;
+    bool RetainAttributes = true;
+    bool ReplaceReadOnly = false;
+    bool FlushFilesOnClose = false;
+    TBlockMode BlockMode = bmStandard;
+    TOEMConvert OEMConvert = oemAlways;
+
+    TStartUnzipInfo OnStartUnZipInfo;
+    TFilePercentDone OnFilePercentDone;
+    TTotalPercentDone OnTotalPercentDone;
+    TStartUnZipEvent OnStartUnZip;
+    TEndUnZipEvent OnEndUnZip;
+    TPromptForOverwrite OnPromptForOverwrite;
+    TSkippingFile OnSkippingFile;
+    TBadPassword OnBadPassword;
+    TBadCRC OnBadCRC;
+    TIncompleteZip OnInCompleteZip;
+    TGetNextDisk OnGetNextDisk;
+    TUnZipComplete OnUnZipComplete;
+    TGetNextBuffer OnGetNextBuffer;
+    TDecryptEvent OnDecrypt;
+    TFileNameForSplitPartEvent OnFileNameForSplitPart;
+    THandleMessageEvent OnHandleMessage;
+
+    // ------------------------------------------------------------ public state
+    int32_t Count() const { return FDirectoryList ? FDirectoryList->Count() : 0; }
+    TSortedZip* DirectoryList() const { return FDirectoryList.get(); }
+    TSortedZip* SortedView() const { return FSortedView; }
+    TEndCentral EndCentral;
+    TLFNFileStream* ArchiveStream() const { return FArchiveStream.get(); }
+    TDateTime ArchiveDate = 0;
+    bool Rebuilt = false;
+    bool ReadingDirectory = false;
+    int32_t CurrentPart = 0;
+    int32_t PartCount = 1;
+    virtual TMultiPartMode MultiPartMode() const { return FMultiPartMode; }
+    virtual void SetMultiPartMode(TMultiPartMode value) { FMultiPartMode = value; }
+    virtual bool CheckVolumeLabels() const { return FCheckVolumeLabels; }
+    virtual void SetCheckVolumeLabels(bool value) { FCheckVolumeLabels = value; }
+    std::string SplitBaseName;
+    int32_t StreamBufferSize = 8192;
+    std::string Password;
+    // A host (an event handler, a message handler or a signal handler) sets
+    // these to stop or suspend the running operation.
+    std::atomic<bool> CancelRequested{false};
+    std::atomic<bool> Paused{false};
+    void RequestCancel() { CancelRequested = true; }
+
+    std::string ZipComment();
+    void SetZipComment(const std::string& text);
+    std::string FileComment(int32_t index);
+    void SetFileComment(int32_t index, const std::string& text);
+    std::string EntryFileName(int32_t index) const;
+    // The ".zfc" file that can stand in for a missing end record.
+    std::string ConfigFileName() const;
+
+    // ------------------------------------------------------------ operations
+    void Assign(const TPersistent* source) override;
+    void Loaded() override;
+    TZipHeaderInfo* NewHeaderInfo() const;
+
+    void ReadDirectory();
+    void OpenArchive();
+    void CloseArchive();
+    void ForgetArchive();
+    void Sort(TZipSortMode mode);
+
+    // Runs the message pump; a quit request stays pending for the host.
+    void ProcessMessages();
+    void WaitWhilePaused();
+
+  protected:
+    void LoadDirectory(TStream*& stream);
+    bool RebuildFromLocalHeaders(TStream*& stream);
+    // Pumps messages (when DoProcessMessages), then acts on a cancel request
+    // (EUserCanceled) and, when honourPause, on a pause.
+    void CheckForCancel(bool honourPause = true);
+    void FreeDirectory();
+    TDateTime ArchiveFileDate() const;
+    void ValidateIndex(int32_t index) const;
+    // Reads entry's comment from its central header, restoring the position.
+    void ReadFileCommentOf(TZipHeaderInfo& entry);
+
+    // Multi-part seams: which kind of set this is, and opening a part
+    // (numbered from 1) in place of ArchiveStream.
+    virtual void DecideMultiPartMode();
+    virtual TStream* OpenPart(int32_t partNumber);
+    void OpenNextPart(TZipHeaderInfo& record, TStream*& stream);
+
+    std::string FZipName;
+    std::string FDestDir;
+    std::string FRootDir;
+    TStrings FFilesList;
+    std::unique_ptr<TSortedZip> FDirectoryList;
+    std::unique_ptr<TSortedZip> FSeparateView;  // SortedView when not DirectoryList
+    TSortedZip* FSortedView = nullptr;
+    std::unique_ptr<TLFNFileStream> FArchiveStream;
+    std::unique_ptr<TZipHeaderInfo> FWorkingRecord;
+    TMultiPartMode FMultiPartMode = mpNone;
+    bool FCheckVolumeLabels = true;
+};
+
+}  // namespace quarlen

@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include "FileSystem.h"
+#include "Hooks.h"
+#include "TestSupport.h"
+#include "ZipBuilder.h"
+#include "ZipReader.h"
+
+namespace quarlen {
+namespace {
+
+using test::BuildZip;
+using test::ZipEntrySpec;
+using test::ZipSpec;
+
+ZipSpec ThreeEntries() {
+    ZipSpec spec;
+    spec.entries = {test::Entry("b.txt", "bbbb"), test::Entry("dir/A.txt", "a"),
+                    test::Entry("a.txt", std::string(100, 'x'))};
+    return spec;
+}
+
+struct Loaded {
+    test::TempDir dir;
+    TZipReader reader;
+    std::string path;
+
+    explicit Loaded(const std::string& bytes, const std::string& name = "a.zip") {
+        path = dir.File(name);
+        test::WriteFile(path, bytes);
+        reader.SetZipName(path);
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < reader.Count(); ++i) {
+            const TZipHeaderInfo* e = reader.SortedView()->Entry(i);
+            names.push_back(e->Directory + e->FileName);
+        }
+        return names;
+    }
+};
+
+TEST(ZipDirectory, LoadsTheCentralDirectoryInArchiveOrder) {
+    ZipSpec spec = ThreeEntries();
+    spec.comment = "archive comment";
+    spec.entries[1].comment = "entry comment";
+    Loaded z(BuildZip(spec));
+    z.reader.ReadDirectory();
+    ASSERT_EQ(z.reader.Count(), 3);
+    EXPECT_EQ(z.Names(), (std::vector<std::string>{"b.txt", "dir\\A.txt", "a.txt"}));
+    EXPECT_FALSE(z.reader.Rebuilt);
+    EXPECT_EQ(z.reader.SortedView(), z.reader.DirectoryList());
+    EXPECT_EQ(z.reader.ArchiveStream(), nullptr);  // closed again
+    EXPECT_EQ(z.reader.SortedView()->Entry(0)->VersionMadeBy, 0x031E);
+    EXPECT_EQ(z.reader.ZipComment(), "archive comment");
+    EXPECT_EQ(z.reader.FileComment(1), "entry comment");
+    EXPECT_EQ(z.reader.FileComment(0), "");
+    EXPECT_EQ(z.reader.EntryFileName(1), "A.txt");
+}
+
+TEST(ZipDirectory, SortOrderIsTakenWhenTheDirectoryIsRead) {
+    Loaded z(BuildZip(ThreeEntries()));
+    z.reader.SortMode = ByName;
+    z.reader.ReadDirectory();
+    EXPECT_EQ(z.Names(), (std::vector<std::string>{"a.txt", "b.txt", "dir\\A.txt"}));
+    EXPECT_EQ(z.reader.DirectoryList()->Entry(0)->FileName, "b.txt");
+    z.reader.SortMode = ByUnCompressedSize;  // no effect until read again
+    EXPECT_EQ(z.Names().front(), "a.txt");
+    z.reader.Sort(ByUnCompressedSize);
+    EXPECT_EQ(z.Names(), (std::vector<std::string>{"a.txt", "b.txt", "dir\\A.txt"}));
+    z.reader.Sort(ByNone);
+    EXPECT_EQ(z.reader.SortedView(), z.reader.DirectoryList());
+}
+
+TEST(ZipDirectory, ReadsAgainOnlyWhenTheFileChanged) {
+    Loaded z(BuildZip(ThreeEntries()));
+    z.reader.ReadDirectory();
+    ASSERT_EQ(z.reader.Count(), 3);
+    struct stat before {};
+    ASSERT_EQ(stat(z.path.c_str(), &before), 0);
+    ZipSpec two = ThreeEntries();
+    two.entries.pop_back();
+    // New contents under the same time: the loaded directory stands.
+    test::WriteFile(z.path, BuildZip(two));
+    struct utimbuf same = {before.st_atime, before.st_mtime};
+    ASSERT_EQ(utime(z.path.c_str(), &same), 0);
+    z.reader.ReadDirectory();
+    EXPECT_EQ(z.reader.Count(), 3);
+    // A later time: read again.
+    struct utimbuf later = {before.st_atime, before.st_mtime + 10};
+    ASSERT_EQ(utime(z.path.c_str(), &later), 0);
+    z.reader.ReadDirectory();
+    EXPECT_EQ(z.reader.Count(), 2);
+}
+
+TEST(ZipDirectory, UnadjustedDataInFrontIsRecoveredByTheWalk) {
+    ZipSpec spec = ThreeEntries();
+    spec.prefix = std::string(500, 'j');
+    const std::string bytes = BuildZip(spec);
+    Loaded z(bytes);
+    z.reader.ReadDirectory();
+    EXPECT_TRUE(z.reader.Rebuilt);
+    ASSERT_EQ(z.reader.Count(), 3);
+    EXPECT_EQ(z.Names(), (std::vector<std::string>{"b.txt", "dir\\A.txt", "a.txt"}));
+    // The central records name other offsets: entries keep local data only.
+    EXPECT_EQ(z.reader.SortedView()->Entry(0)->VersionMadeBy, 0);
+    EXPECT_EQ(z.reader.SortedView()->Entry(0)->RelativeOffset(), 500u);
+
+    // Named ".exe", the walk skips the first 14000 bytes.
+    ZipSpec big = ThreeEntries();
+    big.prefix = std::string(100, 'j');
+    big.entries[0].data = std::string(20000, 'b');
+    Loaded exe(BuildZip(big), "player.EXE");
+    exe.reader.ReadDirectory();
+    EXPECT_TRUE(exe.reader.Rebuilt);
+    EXPECT_EQ(exe.Names(), (std::vector<std::string>{"dir\\A.txt", "a.txt"}));
+}
+
+TEST(ZipDirectory, DuplicateCentralRecordsFallBackToTheWalk) {
+    ZipSpec spec = ThreeEntries();
+    spec.entries[2].centralOffsetOverride = 0;  // names the first local header again
+    Loaded z(BuildZip(spec));
+    z.reader.ReadDirectory();
+    EXPECT_TRUE(z.reader.Rebuilt);
+    EXPECT_EQ(z.reader.Count(), 3);
+}
+
+TEST(ZipDirectory, MissingEndRecordFollowsIncompleteZipMode) {
+    ZipSpec spec = ThreeEntries();
+    spec.withEndRecord = false;
+    const std::string bytes = BuildZip(spec);
+    {
+        Loaded z(bytes);
+        z.reader.ReadDirectory();  // izAssumeMulti, no handler: nothing loaded
+        EXPECT_EQ(z.reader.Count(), 0);
+        EXPECT_EQ(z.reader.ZipName(), z.path);
+        EXPECT_THROW(z.reader.OpenArchive(), EIncompleteZip);
+    }
+    {
+        Loaded z(bytes);
+        z.reader.IncompleteZipMode = izAssumeNotAZip;
+        try {
+            z.reader.ReadDirectory();
+            FAIL();
+        } catch (const ENotAZipFile& e) {
+            EXPECT_STREQ(e.what(), "Not a valid zip file!");
+        }
+        EXPECT_EQ(z.reader.ZipName(), "");
+    }
+    {
+        Loaded z(bytes);
+        z.reader.IncompleteZipMode = izAssumeBad;
+        z.reader.ReadDirectory();
+        EXPECT_TRUE(z.reader.Rebuilt);
+        EXPECT_EQ(z.reader.Count(), 3);
+        // The central records behind the entries complete them.
+        EXPECT_EQ(z.reader.SortedView()->Entry(0)->VersionMadeBy, 0x031E);
+    }
+    {
+        // A handler that switches the mode.
+        Loaded z(bytes);
+        int calls = 0;
+        z.reader.OnInCompleteZip = [&](TObject*, TIncompleteZipMode& mode) {
+            ++calls;
+            mode = izAssumeBad;
+        };
+        z.reader.ReadDirectory();
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(z.reader.Count(), 3);
+    }
+}
+
+TEST(ZipDirectory, WalkStopsAfterAnEntryWithDataDescriptor) {
+    ZipSpec spec = ThreeEntries();
+    spec.entries[1].dataDescriptor = true;
+    spec.withEndRecord = false;
+    spec.withCentral = false;
+    Loaded z(BuildZip(spec));
+    z.reader.IncompleteZipMode = izAssumeBad;
+    z.reader.ReadDirectory();
+    EXPECT_EQ(z.Names(), (std::vector<std::string>{"b.txt", "dir\\A.txt"}));
+}
+
+TEST(ZipDirectory, EmptyJunkAndMissingFiles) {
+    {
+        Loaded z("");
+        z.reader.ReadDirectory();
+        EXPECT_EQ(z.reader.Count(), 0);
+    }
+    {
+        Loaded z(std::string(21, 'x'));
+        z.reader.IncompleteZipMode = izAssumeBad;
+        EXPECT_THROW(z.reader.ReadDirectory(), EBadZipFile);
+        EXPECT_EQ(z.reader.ZipName(), "");
+    }
+    {
+        TZipReader reader;
+        reader.SetZipName("/nonexistent/quarlen/a.zip");
+        try {
+            reader.ReadDirectory();
+            FAIL();
+        } catch (const EFOpenError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot open file /nonexistent/quarlen/a.zip");
+        }
+        EXPECT_EQ(reader.ZipName(), "");
+    }
+}
+
+TEST(ZipDirectory, ConfigFileStandsInForAMissingEndRecord) {
+    ZipSpec spec = ThreeEntries();
+    const std::string whole = BuildZip(spec);
+    ZipSpec bare = spec;
+    bare.withCentral = false;
+    bare.withEndRecord = false;
+    const std::string data = BuildZip(bare);
+    test::TempDir dir;
+    test::WriteFile(dir.File("set.zip"), data);
+    // The ".zfc" file: the central directory and the end record, from its start.
+    ZipSpec config = spec;
+    std::string central = whole.substr(data.size());
+    // Offsets inside the end record count from the start of the config file.
+    const size_t endAt = central.size() - 22;
+    central[endAt + 16] = central[endAt + 17] = central[endAt + 18] = central[endAt + 19] = 0;
+    test::WriteFile(dir.File("set.zfc"), central);
+    TZipReader reader;
+    reader.SetZipName(dir.File("set.zip"));
+    EXPECT_EQ(reader.ConfigFileName(), dir.File("set.zfc"));
+    reader.ReadDirectory();
+    EXPECT_EQ(reader.Count(), 3);
+    EXPECT_FALSE(reader.Rebuilt);
+}
+
+TEST(ZipDirectory, CancelFromTheMessagePumpStopsReading) {
+    Loaded z(BuildZip(ThreeEntries()));
+    Hooks().processMessages = [&] {
+        z.reader.RequestCancel();
+        return true;
+    };
+    try {
+        z.reader.ReadDirectory();
+        FAIL();
+    } catch (const EUserCanceled& e) {
+        EXPECT_STREQ(e.what(), "User Aborted Operation");
+    }
+    Hooks().processMessages = nullptr;
+    EXPECT_EQ(z.reader.ZipName(), "");
+    EXPECT_FALSE(z.reader.CancelRequested);
+}
+
+// Every fixture either loads or fails with one of the reader's exceptions.
+TEST(ZipDirectory, FixturesLoadOrFailCleanly) {
+    for (const std::string& name : test::FixtureArchives()) {
+        SCOPED_TRACE(name);
+        TZipReader reader;
+        reader.IncompleteZipMode = izAssumeBad;
+        reader.SetZipName(test::FixturePath(name));
+        try {
+            reader.ReadDirectory();
+            EXPECT_GT(reader.Count(), 0);
+        } catch (const EZipException&) {
+            EXPECT_TRUE(name.rfind("split-", 0) == 0 || name.rfind("multidisk", 0) == 0)
+                << "unexpected failure";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quarlen
