@@ -270,6 +270,12 @@ void TSortedObjectList::Put(int32_t, TObject*) {
 // to the first item not below the key, so an equal item goes before its
 // equals; otherwise it stops at the equal item it meets.
 bool TSortedObjectList::Find(const TObject* key, int32_t& index) const {
+    // Items mostly arrive in order (archive order): a key above the last
+    // item belongs at the end, where the search below would also end.
+    if (FCount > 0 && Compare(KeyOf(FItems[FCount - 1]), key) < 0) {
+        index = FCount;
+        return false;
+    }
     int32_t lo = 0;
     int32_t hi = FCount - 1;
     bool found = false;

@@ -201,7 +201,7 @@ TEST(ObjectList, OwnershipDecidesWhatIsFreed) {
             list.OwnsObjects = test.ownsObjects;
             for (int key = 1; key <= 3; ++key) {
                 auto* item = new TKeyItem(key, &destroyed);
-                if (!test.ownsObjects) kept.emplace_back(item);
+                kept.emplace_back(item);  // Clear below leaves them ours
                 list.Add(item);
             }
             list.Clear();  // drops the references without freeing
