@@ -1,0 +1,67 @@
+// Output naming. Besides '\', a '/' is taken as a separator too although the
+// reader never leaves one in a stored name: on POSIX it would separate
+// folders, so a "..\"-free name must also be "../"-free. A name is cut at
+// its first NUL byte, since the system sees only the bytes before it (a
+// folder "..<NUL>x" would otherwise reach the system as "..").
+#include "OutputNaming.h"
+
+#include <string_view>
+
+#include "SysUtils.h"
+
+namespace quarlen {
+namespace {
+
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+bool HasDrivePrefix(std::string_view s) {
+    return s.size() >= 2 && s[1] == ':';
+}
+
+// Drops a drive prefix, then leading separators, then every empty, "." and
+// ".." component. The result is empty or a relative folder ending in '\'.
+// A component that looks like a drive ("x\..\D:\") may remain; behind
+// destDir + '\' it names a folder inside destDir (or an invalid one).
+std::string MakeRelative(std::string_view dir) {
+    dir = dir.substr(0, dir.find('\0'));
+    if (HasDrivePrefix(dir)) dir.remove_prefix(2);
+    while (!dir.empty() && IsSeparator(dir.front())) dir.remove_prefix(1);
+    std::string out;
+    out.reserve(dir.size() + 1);
+    size_t start = 0;
+    while (start <= dir.size()) {
+        size_t end = start;
+        while (end < dir.size() && !IsSeparator(dir[end])) ++end;
+        const std::string_view part = dir.substr(start, end - start);
+        if (!part.empty() && part != "." && part != "..") {
+            out.append(part);
+            out += '\\';
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+void StripRelativePath(std::string& dir, const TStrings& relativePathList) {
+    for (const std::string& prefix : relativePathList.Lines()) {
+        if (dir.size() >= prefix.size() && SameText(dir.substr(0, prefix.size()), prefix)) {
+            dir.erase(0, prefix.size());
+            return;
+        }
+    }
+}
+
+std::string BuildOutputDir(const std::string& destDir, const TZipHeaderInfo& entry,
+                           bool recreateDirs, const TStrings& relativePathList) {
+    const std::string root = destDir + '\\';
+    if (!recreateDirs || entry.Directory.empty()) return root;
+    std::string dir = entry.Directory;
+    if (relativePathList.Count() > 0) StripRelativePath(dir, relativePathList);
+    return root + MakeRelative(dir);
+}
+
+}  // namespace quarlen
