@@ -33,6 +33,7 @@ constexpr uint32_t faArchive = 0x20;
 std::string SystemPath(const std::string& path);
 
 THandle FileOpen(const std::string& name, uint16_t mode);
+// Creates or empties a file; never through a symbolic link in its place.
 THandle FileCreate(const std::string& name);
 // Counts are -1 on failure.
 int32_t FileRead(THandle handle, void* buffer, int32_t count);
@@ -61,7 +62,18 @@ bool FileSetDate(const std::string& name, uint32_t dosDateTime);
 // Attributes in the fa* bits, or -1 when the file does not exist. On POSIX
 // read-only stands for "no write bit".
 int32_t FileGetAttr(const std::string& name);
+// Sets attributes given as a ZIP entry's external attributes: the fa* bits
+// in the low byte and, from archives made on Unix, a mode in the high 16
+// bits. On POSIX a Unix mode of a file or folder sets the permission bits
+// (never set-id or sticky); otherwise read-only clears the write bits. A
+// folder always keeps its owner's rights, so that extraction can go on
+// inside it.
 bool FileSetAttr(const std::string& name, uint32_t attributes);
+
+// Whether path, below base, passes through a symbolic link (an existing
+// component after base, the last one included). A path outside base is not
+// examined.
+bool PathCrossesSymlink(const std::string& base, const std::string& path);
 
 // The system's folder for temporary files, ending in a separator.
 std::string GetTempPath();

@@ -13,6 +13,9 @@
 
 #include "Classes.h"
 #include "DateTime.h"
+#include "ExtractState.h"
+#include "Inflater.h"
+#include "ZipCrypto.h"
 #include "ZipErrors.h"
 #include "ZipLib.h"
 #include "ZipObj.h"
@@ -25,11 +28,10 @@ enum TBlockMode : uint8_t { bmStandard, bmClassic };
 enum TMultiPartMode : uint8_t { mpNone, mpDisks, mpSplitFiles };
 enum TSplitPartType : uint8_t { spkFirst, spkMiddle, spkLast };
 enum TSkipReason : uint8_t {
-    srBadPassword,
-    srNoOverwrite,
-    srFileOpenError,
-    srCreateError,
-    srUnknownMethod
+    skipWrongPassword = 0,
+    skipFileExists = 1,
+    skipNotUsed = 2,  // never passed by this component
+    skipCannotCreate = 3
 };
 
 using TStartUnzipInfo =
@@ -160,6 +162,25 @@ class TZipReader : public TComponent {
     void ProcessMessages();
     void WaitWhilePaused();
 
+    // Writes the selected entries below DestDir; returns how many were
+    // extracted.
+    int ExtractSelected();
+    // Extraction state visible between runs.
+    int64_t TotalBytes = 0;
+    int64_t TotalDone = 0;
+    uint32_t RunningCRC = 0;
+    // Test instead of extract: every selected entry is decoded and its CRC
+    // checked, but no file or folder is written.
+    bool TestOnly = false;
+    // Whether extraction can decode entries of this compression method.
+    static bool IsSupportedMethod(uint16_t method) { return method == 0 || method == 8; }
+    // Which inflate implementation extraction uses.
+    InflateBackend Inflate = DefaultInflateBackend();
+    // Every message the component shows goes through here (OnHandleMessage,
+    // else a message box).
+    int PresentMessage(int messageID, const std::string& msg1, const std::string& msg2,
+                       uint32_t flags);
+
   protected:
     void LoadDirectory(TStream*& stream);
     bool RebuildFromLocalHeaders(TStream*& stream);
@@ -177,6 +198,16 @@ class TZipReader : public TComponent {
     virtual void DecideMultiPartMode();
     virtual TStream* OpenPart(int32_t partNumber);
     void OpenNextPart(TZipHeaderInfo& record, TStream*& stream);
+
+    class EntryIO;
+    struct RunState;
+    int RunExtraction(TStream*& archive);
+    void ExtractEntry(int32_t fileIndex, RunState& run);
+    void DiscountSkippedEntry(const TZipHeaderInfo& working);
+    // Reads and deciphers the 12-byte encryption header at the archive's
+    // position; returns its last byte.
+    uint8_t ReadEncryptionHeader(TStream& archive, const std::string& password);
+    ZipCryptoKeys FKeys;
 
     std::string FZipName;
     std::string FDestDir;

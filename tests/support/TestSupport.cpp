@@ -123,6 +123,12 @@ bool HaveCommand(const std::string& name) {
     return RunCommand("command -v " + ShellQuote(name) + " >/dev/null 2>&1") == 0;
 }
 
+std::string SevenZip() {
+    for (const char* name : {"7z", "7zz"})
+        if (HaveCommand(name)) return name;
+    return {};
+}
+
 std::string ShellQuote(const std::string& s) {
     std::string out = "'";
     for (const char c : s) {

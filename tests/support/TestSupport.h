@@ -57,6 +57,8 @@ std::string ToolPath(const std::string& tool);  // a program of ours in the buil
 // Runs a shell command; returns its exit code and puts its stdout in output.
 int RunCommand(const std::string& command, std::string* output = nullptr);
 bool HaveCommand(const std::string& name);
+// The 7-Zip command of this machine ("7z" or Debian 12's "7zz"), or empty.
+std::string SevenZip();
 std::string ShellQuote(const std::string& s);
 
 void WriteFile(const std::string& path, const std::string& contents);

@@ -11,32 +11,81 @@ uint32_t Crc32Of(const std::string& data) {
         crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
-std::string BuildZip(const ZipSpec& spec) {
+namespace {
+
+std::string RawDeflate(const std::string& data) {
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, static_cast<uLong>(data.size())) + 16, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// What the entry holds in the archive: the data as given, or deflated.
+ZipEntrySpec Prepared(const ZipEntrySpec& given) {
+    ZipEntrySpec e = given;
+    if (!e.deflate) return e;
+    if (e.crcOverride < 0) e.crcOverride = Crc32Of(e.data);
+    if (e.uncompressedSizeOverride < 0)
+        e.uncompressedSizeOverride = static_cast<int64_t>(e.data.size());
+    e.data = RawDeflate(e.data);
+    if (e.keepCompressed >= 0) e.data.resize(static_cast<size_t>(e.keepCompressed));
+    e.method = 8;
+    return e;
+}
+
+}  // namespace
+
+std::string BuildZip(const ZipSpec& given) {
+    ZipSpec spec = given;
+    for (ZipEntrySpec& e : spec.entries) e = Prepared(e);
     Bytes out;
     out.Text(spec.prefix);
     std::vector<uint32_t> offsets;
+    auto crcOf = [](const ZipEntrySpec& e) {
+        return e.crcOverride >= 0 ? static_cast<uint32_t>(e.crcOverride) : Crc32Of(e.data);
+    };
+    auto flagsOf = [](const ZipEntrySpec& e) {
+        return static_cast<uint16_t>(e.flags | (e.dataDescriptor ? 0x0008 : 0) |
+                                     (e.encryptedFlag ? 0x0001 : 0));
+    };
+    auto usizeOf = [](const ZipEntrySpec& e) {
+        return e.uncompressedSizeOverride >= 0 ? static_cast<uint32_t>(e.uncompressedSizeOverride)
+                                               : static_cast<uint32_t>(e.data.size());
+    };
     for (const ZipEntrySpec& e : spec.entries) {
         offsets.push_back(static_cast<uint32_t>(out.data.size() - spec.prefix.size()));
-        const uint32_t crc = Crc32Of(e.data);
-        const uint32_t size = static_cast<uint32_t>(e.data.size());
-        const uint16_t flags = e.flags | (e.dataDescriptor ? 0x0008 : 0);
-        out.U32(0x04034B50).U16(20).U16(flags).U16(0).U32(e.dosDateTime);
+        const uint32_t crc = crcOf(e);
+        const uint32_t size = e.compressedSizeOverride >= 0
+                                  ? static_cast<uint32_t>(e.compressedSizeOverride)
+                                  : static_cast<uint32_t>(e.data.size());
+        const uint16_t flags = flagsOf(e);
+        out.U32(0x04034B50).U16(20).U16(flags).U16(e.method).U32(e.dosDateTime);
         out.U32(e.dataDescriptor ? 0 : crc).U32(e.dataDescriptor ? 0 : size);
-        out.U32(e.dataDescriptor ? 0 : size).U16(static_cast<uint16_t>(e.name.size())).U16(0);
+        out.U32(e.dataDescriptor ? 0 : usizeOf(e));
+        out.U16(static_cast<uint16_t>(e.name.size())).U16(0);
         out.Text(e.name).Text(e.data);
-        if (e.dataDescriptor) out.U32(0x08074B50).U32(crc).U32(size).U32(size);
+        if (e.dataDescriptor) out.U32(0x08074B50).U32(crc).U32(size).U32(usizeOf(e));
     }
     const uint32_t centralStart = static_cast<uint32_t>(out.data.size() - spec.prefix.size());
     if (spec.withCentral) {
         for (size_t i = 0; i < spec.entries.size(); ++i) {
             const ZipEntrySpec& e = spec.entries[i];
-            const uint16_t flags = e.flags | (e.dataDescriptor ? 0x0008 : 0);
-            const uint32_t size = static_cast<uint32_t>(e.data.size());
+            const uint16_t flags = flagsOf(e);
+            const uint32_t size = e.compressedSizeOverride >= 0
+                                      ? static_cast<uint32_t>(e.compressedSizeOverride)
+                                      : static_cast<uint32_t>(e.data.size());
             const uint32_t offset = e.centralOffsetOverride >= 0
                                         ? static_cast<uint32_t>(e.centralOffsetOverride)
                                         : offsets[i];
-            out.U32(0x02014B50).U16(e.madeBy).U16(20).U16(flags).U16(0).U32(e.dosDateTime);
-            out.U32(Crc32Of(e.data)).U32(size).U32(size);
+            out.U32(0x02014B50).U16(e.madeBy).U16(20).U16(flags).U16(e.method);
+            out.U32(e.dosDateTime).U32(crcOf(e)).U32(size).U32(usizeOf(e));
             out.U16(static_cast<uint16_t>(e.name.size())).U16(0);
             out.U16(static_cast<uint16_t>(e.comment.size())).U16(0).U16(0);
             out.U32(e.externalAttributes).U32(offset).Text(e.name).Text(e.comment);

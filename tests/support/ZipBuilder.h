@@ -18,6 +18,13 @@ struct ZipEntrySpec {
     uint32_t externalAttributes = 0x81A40000;
     bool dataDescriptor = false;         // sizes and CRC after the data, zero in the local header
     int64_t centralOffsetOverride = -1;  // the local header offset the central record names
+    int64_t crcOverride = -1;            // a CRC-32 other than the data's
+    int64_t uncompressedSizeOverride = -1;
+    int64_t compressedSizeOverride = -1;  // recorded in both headers
+    uint16_t method = 0;                  // the method recorded; the data is always stored as given
+    bool encryptedFlag = false;
+    bool deflate = false;         // store the data raw-deflated, method 8
+    int64_t keepCompressed = -1;  // keep only this many bytes of the deflated data
 };
 
 inline ZipEntrySpec Entry(const std::string& name, const std::string& data) {

@@ -59,7 +59,8 @@ THandle FileOpen(const std::string& name, uint16_t mode) {
 }
 
 THandle FileCreate(const std::string& name) {
-    const int fd = ::open(SystemPath(name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(SystemPath(name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     return fd < 0 ? INVALID_HANDLE_VALUE : fd;
 }
 
@@ -181,16 +182,48 @@ bool FileSetAttr(const std::string& name, uint32_t attributes) {
     const std::string path = SystemPath(name);
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return false;
-    mode_t mode = info.st_mode & 07777;
-    if (attributes & faReadOnly) {
-        mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
-    } else if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    const bool folder = S_ISDIR(info.st_mode);
+    constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+    mode_t mode = info.st_mode & 0777;
+    const mode_t unixMode = static_cast<mode_t>(attributes >> 16);
+    const mode_t unixType = unixMode & S_IFMT;
+    if (unixType == S_IFREG || unixType == S_IFDIR) {
+        mode = unixMode & 0777;
+    } else if (attributes & faReadOnly) {
+        mode &= static_cast<mode_t>(~kWriteBits);
+    } else if ((mode & kWriteBits) == 0) {
         // Writable again: give back the write bits the umask allows.
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        mode |= (S_IWUSR | S_IWGRP | S_IWOTH) & ~mask;
+        mode |= kWriteBits & ~mask;
     }
+    if (folder) mode |= S_IRWXU;
     return ::chmod(path.c_str(), mode) == 0;
+}
+
+bool PathCrossesSymlink(const std::string& base, const std::string& path) {
+    const std::string full = SystemPath(path);
+    std::string root = SystemPath(base);
+    while (!root.empty() && root.back() == '/') root.pop_back();
+    size_t at = 0;
+    if (!root.empty()) {
+        if (full.compare(0, root.size(), root) != 0 ||
+            (full.size() > root.size() && full[root.size()] != '/'))
+            return false;
+        at = root.size();
+    }
+    while (at < full.size()) {
+        const size_t next = full.find('/', at + 1);
+        const std::string prefix = full.substr(0, next);
+        if (!prefix.empty() && prefix != "/" && prefix.back() != '/') {
+            struct stat info {};
+            if (::lstat(prefix.c_str(), &info) != 0) return false;  // the rest is not there yet
+            if (S_ISLNK(info.st_mode)) return true;
+        }
+        if (next == std::string::npos) break;
+        at = next;
+    }
+    return false;
 }
 
 std::string GetTempPath() {

@@ -1,0 +1,90 @@
+// The state one extraction run shares with every decompressor: the three
+// blocks, the input and output counters, the bit reader of the older methods
+// and the entry in hand. Decompressors see the component only through
+// ExtractHost, so each can be tested and fuzzed alone.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "Classes.h"
+
+namespace quarlen {
+
+// One refill or flush moves at most this many bytes.
+constexpr int32_t kExtractBlockSize = 32768;
+// The blocks carry one spare byte; the work area holds the windows and
+// tables of the older methods.
+constexpr int32_t kInBufSize = kExtractBlockSize + 1;
+constexpr int32_t kOutBufSize = kExtractBlockSize + 1;
+constexpr int32_t kWorkAreaSize = 32780;
+
+// What the decompressors ask of the component around them.
+class ExtractHost {
+  public:
+    virtual ~ExtractHost() = default;
+    // Before each input block: message pump, cancel and pause.
+    virtual void BeforeInputBlock() = 0;
+    // Reads count bytes of the entry's data into buffer; raises when the
+    // archive ends first (EFatalUnzipError, or a part change fails).
+    virtual void ReadInput(uint8_t* buffer, int32_t count) = 0;
+    // Deciphers an input block of an encrypted, not stored entry.
+    virtual void DecryptInput(uint8_t* buffer, int32_t count) = 0;
+    // Deciphers an output block of an encrypted stored entry.
+    virtual void DecryptStored(uint8_t* buffer, int32_t count) = 0;
+    // Writes an output block; false when fewer bytes were written.
+    virtual bool WriteOutput(const uint8_t* buffer, int32_t count) = 0;
+    // The output file's position (bytes of this entry written).
+    virtual int64_t OutputPosition() = 0;
+    // After each flush: the percent events.
+    virtual void OutputFlushed(int32_t count) = 0;
+};
+
+struct ExtractState {
+    ExtractState();
+
+    std::unique_ptr<uint8_t[]> InBuf;
+    std::unique_ptr<uint8_t[]> OutBuf;
+    std::unique_ptr<uint8_t[]> WorkArea;
+    uint8_t* InPtr = nullptr;
+    uint16_t InCount = 0;
+    uint8_t* OutPtr = nullptr;
+    uint16_t OutCount = 0;
+    int64_t CompressedLeft = 0;
+    int64_t UncompressedLeft = 0;
+    int64_t BytesWritten = 0;
+    uint32_t BitBuffer = 0;
+    uint16_t BitCount = 0;
+    int32_t EndOfInput = 0;
+
+    // The entry in hand: compressed bytes not yet read from the archive
+    // (the working copy's CompressedSize, counted down by every refill), its
+    // declared size, method and encryption.
+    int64_t SourceLeft = 0;
+    int64_t UncompressedSize = 0;
+    uint16_t Method = 0;
+    bool Encrypted = false;
+    // The CRC-32 register: starts at 0xFFFFFFFF, complemented at the end.
+    uint32_t RunningCRC = 0xFFFFFFFF;
+
+    ExtractHost* Host = nullptr;
+
+    // Resets the counters for a new entry.
+    void BeginEntry(int64_t compressedSize, int64_t uncompressedSize, uint16_t method,
+                    bool encrypted);
+};
+
+// Delivers the next compressed byte in b and returns 8, or returns 0 when the
+// entry's data is exhausted.
+int ReadByte(ExtractState& state, uint8_t& b);
+// Writes the OutCount bytes of OutBuf, with the size check, the CRC and the
+// percent events.
+void FlushOutput(ExtractState& state);
+void UpdateRunningCRC(ExtractState& state, const uint8_t* buffer, int32_t count);
+
+// Method 0: copies the data; method 8: inflates it.
+void CopyStoredEntry(ExtractState& state);
+class Inflater;
+void InflateEntry(ExtractState& state, Inflater& inflater);
+
+}  // namespace quarlen

@@ -1,0 +1,80 @@
+// Opens arbitrary bytes as an archive and extracts everything into a scratch
+// folder inside a sandbox folder; anything written beside the scratch folder
+// means an entry escaped its destination.
+#include <dirent.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "ZipReader.h"
+
+namespace {
+
+const std::string& Sandbox() {
+    static const std::string path = [] {
+        char name[] = "/tmp/quarlen-extract-fuzz-XXXXXX";
+        if (mkdtemp(name) == nullptr) std::abort();
+        return std::string(name);
+    }();
+    return path;
+}
+
+int CountEntries(const std::string& dir) {
+    int count = 0;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") ++count;
+        closedir(d);
+    }
+    return count;
+}
+
+int RemoveOne(const char* path, const struct stat*, int, struct FTW*) {
+    chmod(path, 0700);
+    return remove(path);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string archive = Sandbox() + "/input.zip";
+    const std::string dest = Sandbox() + "/dest";
+    FILE* file = std::fopen(archive.c_str(), "wb");
+    if (file == nullptr) return 0;
+    if (size > 0) std::fwrite(data, 1, size, file);
+    std::fclose(file);
+
+    {
+        quarlen::TZipReader reader;
+        reader.IncompleteZipMode = quarlen::izAssumeBad;
+        reader.SetZipName(archive);
+        reader.SetDestDir(dest);
+        reader.RecreateDirs = true;
+        reader.DoAll = true;
+        reader.OverwriteMode = quarlen::Always;
+        reader.Password = "password";
+        reader.OnHandleMessage = [](quarlen::TObject*, int, const std::string&, const std::string&,
+                                    uint32_t, int& result) { result = 7; };
+        // Keep bombs from filling the disk: stop any entry past 64 MiB.
+        reader.OnFilePercentDone = [&reader](quarlen::TObject*, int) {
+            if (reader.TotalDone > (64 << 20)) reader.RequestCancel();
+        };
+        reader.OnTotalPercentDone = [](quarlen::TObject*, int) {};
+        try {
+            reader.ExtractSelected();
+        } catch (const quarlen::Exception&) {
+        }
+    }
+    // Only input.zip and dest may exist in the sandbox.
+    if (CountEntries(Sandbox()) > 2) {
+        std::fprintf(stderr, "an entry was written outside the destination\n");
+        std::abort();
+    }
+    nftw(dest.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
+    return 0;
+}

@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FileSystem.h"
+#include "Hooks.h"
+#include "TestSupport.h"
+#include "ZipBuilder.h"
+#include "ZipReader.h"
+
+namespace quarlen {
+namespace {
+
+using test::BuildZip;
+using test::Entry;
+using test::ZipSpec;
+
+// An archive on disk, a destination folder and a reader set up for it.
+struct Extraction {
+    test::TempDir dir;
+    TZipReader reader;
+    std::vector<std::string> skipped;  // "reason:name"
+    std::vector<std::string> ended;
+    std::vector<int> badCrc;
+    int completeCount = -1;
+
+    explicit Extraction(const std::string& bytes) {
+        test::WriteFile(dir.File("a.zip"), bytes);
+        reader.SetZipName(dir.File("a.zip"));
+        reader.SetDestDir(Dest());
+        reader.RecreateDirs = true;
+        reader.OnSkippingFile = [this](TObject*, TSkipReason reason, const std::string& name, int,
+                                       bool&) {
+            skipped.push_back(std::to_string(reason) + ":" + name);
+        };
+        reader.OnEndUnZip = [this](TObject*, int, const std::string& name) {
+            ended.push_back(name);
+        };
+        reader.OnBadCRC = [this](TObject*, int32_t, int32_t, int index) {
+            badCrc.push_back(index);
+        };
+        reader.OnUnZipComplete = [this](TObject*, int count) { completeCount = count; };
+    }
+    std::string Dest() const { return dir.File("out"); }
+    std::string Out(const std::string& name) const { return Dest() + "/" + name; }
+    int ExtractAll() {
+        reader.DoAll = true;
+        return reader.ExtractSelected();
+    }
+};
+
+TEST(ZipExtract, StarDotStarSelectsPathsWithADot) {
+    ZipSpec spec;
+    spec.entries = {Entry("README", "r"), Entry("v1.0/README", "v"), Entry("images/", ""),
+                    Entry("images/a.png", "png")};
+    Extraction x(BuildZip(spec));
+    int numFiles = -1;
+    x.reader.OnStartUnZipInfo = [&](TObject*, int n, int64_t, bool&) { numFiles = n; };
+    x.reader.FilesList().Add("*.*");
+    EXPECT_EQ(x.reader.ExtractSelected(), 2);
+    EXPECT_EQ(numFiles, 2);
+    EXPECT_FALSE(FileExists(x.Out("README")));
+    EXPECT_EQ(test::ReadFile(x.Out("v1.0/README")), "v");
+    EXPECT_EQ(test::ReadFile(x.Out("images/a.png")), "png");
+    EXPECT_EQ(x.reader.FilesList().Count(), 0);  // emptied by the run
+    EXPECT_EQ(x.completeCount, 2);
+    // Nothing selected now: 0, and the completion still reported.
+    EXPECT_EQ(x.reader.ExtractSelected(), 0);
+    EXPECT_EQ(x.completeCount, 0);
+}
+
+TEST(ZipExtract, WritesDataDatesAndDirectoryEntries) {
+    ZipSpec spec;
+    spec.entries = {Entry("dir/", ""), Entry("dir/f.txt", std::string(70000, 'q')),
+                    Entry("empty", "")};
+    spec.entries[1].dosDateTime = 0x5A8F6000;  // 2025-04-15 12:00:00
+    Extraction x(BuildZip(spec));
+    std::vector<int> percents;
+    x.reader.OnFilePercentDone = [&](TObject*, int p) { percents.push_back(p); };
+    EXPECT_EQ(x.ExtractAll(), 3);
+    EXPECT_EQ(percents, (std::vector<int>{47, 94, 100}));
+    EXPECT_EQ(test::ReadFile(x.Out("dir/f.txt")), std::string(70000, 'q'));
+    EXPECT_EQ(FileAge(x.Out("dir/f.txt")), 0x5A8F6000);
+    EXPECT_TRUE(FileExists(x.Out("empty")));
+    EXPECT_EQ(x.ended.size(), 2u);  // no event for the directory entry
+}
+
+TEST(ZipExtract, OverwriteModes) {
+    const struct {
+        TUZOverwriteMode mode;
+        uint32_t existingTime;  // MS-DOS time of the file already there
+        int promptAnswer;       // for Prompt without a handler
+        bool replaced;
+    } cases[] = {
+        {Always, 0x5A8F6000, 0, true},
+        {Never, 0x5A8F6000, 0, false},
+        {Prompt, 0x5A8F6000, IDYES, true},
+        {Prompt, 0x5A8F6000, IDNO, false},
+        {ifNewer, 0x5A8F6000, 0, false},  // equal times keep the file
+        {ifOlder, 0x5A8F6000, 0, false},
+        {ifNewer, 0x4A8F6000, 0, true},  // the file is older than the entry
+        {ifOlder, 0x4A8F6000, 0, false},
+        {ifOlder, 0x6A8F6000, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.existingTime));
+        ZipSpec spec;
+        spec.entries = {Entry("f.txt", "new")};
+        Extraction x(BuildZip(spec));
+        ASSERT_TRUE(ForceDirectories(x.Dest()));
+        test::WriteFile(x.Out("f.txt"), "old");
+        ASSERT_TRUE(FileSetDate(x.Out("f.txt"), c.existingTime));
+        std::string prompt;
+        x.reader.OnHandleMessage = [&](TObject*, int id, const std::string& text,
+                                       const std::string& caption, uint32_t flags, int& result) {
+            EXPECT_EQ(id, 196);
+            EXPECT_EQ(caption, "File Exists Alert");
+            EXPECT_EQ(flags, MB_YESNO);
+            prompt = text;
+            result = c.promptAnswer;
+        };
+        x.reader.OverwriteMode = c.mode;
+        EXPECT_EQ(x.ExtractAll(), c.replaced ? 1 : 0);
+        EXPECT_EQ(test::ReadFile(x.Out("f.txt")), c.replaced ? "new" : "old");
+        if (c.mode == Prompt) {
+            EXPECT_EQ(prompt, "Replace existing file f.txt?");
+        }
+        if (!c.replaced) {
+            ASSERT_EQ(x.skipped.size(), 1u);
+            EXPECT_EQ(x.skipped[0], "1:" + x.Dest() + "\\f.txt");
+        }
+    }
+}
+
+TEST(ZipExtract, ReadOnlyFilesAreReplacedOnlyWhenAsked) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write read-only files";
+    for (const bool replace : {false, true}) {
+        ZipSpec spec;
+        spec.entries = {Entry("f.txt", "new")};
+        Extraction x(BuildZip(spec));
+        ASSERT_TRUE(ForceDirectories(x.Dest()));
+        test::WriteFile(x.Out("f.txt"), "old");
+        ASSERT_TRUE(FileSetAttr(x.Out("f.txt"), faReadOnly));
+        x.reader.OverwriteMode = Always;
+        x.reader.ReplaceReadOnly = replace;
+        EXPECT_EQ(x.ExtractAll(), replace ? 1 : 0);
+        EXPECT_EQ(test::ReadFile(x.Out("f.txt")), replace ? "new" : "old");
+        if (!replace) {
+            EXPECT_EQ(x.skipped, (std::vector<std::string>{"3:" + x.Dest() + "\\f.txt"}));
+        }
+    }
+}
+
+TEST(ZipExtract, CrcMismatchAndOversizeDeleteTheFile) {
+    ZipSpec spec;
+    spec.entries = {Entry("good.txt", "good"), Entry("crc.txt", "data"),
+                    Entry("big.txt", "0123456789")};
+    spec.entries[1].crcOverride = 0x12345678;
+    spec.entries[2].uncompressedSizeOverride = 4;  // more data than declared
+    Extraction x(BuildZip(spec));
+    EXPECT_EQ(x.ExtractAll(), 1);
+    EXPECT_TRUE(FileExists(x.Out("good.txt")));
+    EXPECT_FALSE(FileExists(x.Out("crc.txt")));
+    EXPECT_FALSE(FileExists(x.Out("big.txt")));
+    EXPECT_EQ(x.badCrc, (std::vector<int>{1, 2}));
+}
+
+TEST(ZipExtract, UnknownMethod) {
+    ZipSpec spec;
+    spec.entries = {Entry("empty.bin", ""), Entry("data.bin", "xyz")};
+    spec.entries[0].method = spec.entries[1].method = 99;
+    Extraction x(BuildZip(spec));
+    std::vector<int> messages;
+    x.reader.OnHandleMessage = [&](TObject*, int id, const std::string& text,
+                                   const std::string& caption, uint32_t, int&) {
+        messages.push_back(id);
+        EXPECT_EQ(text, "Unknown Compression Method");
+        EXPECT_EQ(caption, "Zip Error");
+    };
+    // CRC 0 (empty data) counts as extracted and leaves an empty file.
+    EXPECT_EQ(x.ExtractAll(), 1);
+    EXPECT_EQ(messages, (std::vector<int>{197, 197}));
+    EXPECT_TRUE(FileExists(x.Out("empty.bin")));
+    EXPECT_FALSE(FileExists(x.Out("data.bin")));
+}
+
+TEST(ZipExtract, CutShortEntriesRaiseAndLeaveNoPartialFile) {
+    // The second entry claims more data than the archive holds.
+    ZipSpec spec;
+    spec.entries = {Entry("first.txt", "first"), Entry("second.bin", std::string(100000, 's'))};
+    spec.entries[1].compressedSizeOverride = 1000000;
+    spec.entries[1].uncompressedSizeOverride = 1000000;
+    Extraction x(BuildZip(spec));
+    try {
+        x.ExtractAll();
+        FAIL() << "no exception";
+    } catch (const EFatalUnzipError& e) {
+        EXPECT_STREQ(e.what(), "Premature end of file reached");
+    }
+    EXPECT_TRUE(FileExists(x.Out("first.txt")));
+    EXPECT_FALSE(FileExists(x.Out("second.bin")));
+    EXPECT_EQ(x.completeCount, 1);
+}
+
+TEST(ZipExtract, DeflatedEntries) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i * 7919 % 10007) + "\n";
+    ZipSpec spec;
+    spec.entries = {Entry("text.txt", text), Entry("cut.txt", text)};
+    spec.entries[0].deflate = spec.entries[1].deflate = true;
+    spec.entries[1].keepCompressed = 5000;
+    for (const InflateBackend backend : AvailableInflateBackends()) {
+        SCOPED_TRACE(InflateBackendName(backend));
+        Extraction x(BuildZip(spec));
+        x.reader.Inflate = backend;
+        EXPECT_THROW(x.ExtractAll(), EZCompressionError);
+        EXPECT_EQ(test::ReadFile(x.Out("text.txt")), text);
+        EXPECT_FALSE(FileExists(x.Out("cut.txt")));
+        EXPECT_EQ(x.completeCount, 1);
+    }
+    // More output than declared: a CRC failure, the file removed.
+    spec.entries.pop_back();
+    spec.entries[0].uncompressedSizeOverride = 1000;
+    Extraction x(BuildZip(spec));
+    EXPECT_EQ(x.ExtractAll(), 0);
+    EXPECT_EQ(x.badCrc, (std::vector<int>{0}));
+    EXPECT_FALSE(FileExists(x.Out("text.txt")));
+}
+
+TEST(ZipExtract, NothingLandsOutsideTheDestination) {
+    ZipSpec spec;
+    spec.entries = {
+        Entry("../evil1.txt", "e"), Entry("/abs/evil2.txt", "e"), Entry("a/../../evil3.txt", "e"),
+        Entry("c:/evil4.txt", "e"), Entry("..\\evil5.txt", "e"),  Entry("link/evil6.txt", "e"),
+        Entry("ok.txt", "ok")};
+    Extraction x(BuildZip(spec));
+    ASSERT_TRUE(ForceDirectories(x.Dest()));
+    ASSERT_TRUE(ForceDirectories(x.dir.File("elsewhere")));
+    ASSERT_EQ(symlink(x.dir.File("elsewhere").c_str(), x.Out("link").c_str()), 0);
+    x.ExtractAll();
+    EXPECT_EQ(test::ReadFile(x.Out("ok.txt")), "ok");
+    std::string outside;
+    test::RunCommand("cd " + test::ShellQuote(x.dir.Path()) +
+                         " && find . -path ./out -prune -o -type f -print | sort",
+                     &outside);
+    EXPECT_EQ(outside, "./a.zip\n");
+    EXPECT_EQ(x.skipped, (std::vector<std::string>{"3:" + x.Dest() + "\\link\\evil6.txt"}));
+}
+
+// Encrypted entries: (password given, handler answers) -> outcome.
+TEST(ZipExtract, PasswordsAndRetries) {
+    const std::string archive = test::FixturePath("zipcrypto-stored-8files-pwtest.zip");
+    const std::string bytes = test::ReadFile(archive);
+    struct Case {
+        const char* what;
+        std::string password;
+        std::vector<std::string> answers;  // successive OnBadPassword answers; none: no handler
+        bool handler;
+        int extracted;
+    };
+    const Case cases[] = {
+        {"right password", "test", {}, false, 8},
+        {"empty password, no handler", "", {}, false, 0},
+        {"wrong password, no handler", "nope", {}, false, 0},
+        {"handler supplies it", "", {"test"}, true, 8},
+        {"handler gives up", "nope", {"nope"}, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Extraction x(bytes);
+        x.reader.Password = c.password;
+        size_t asked = 0;
+        if (c.handler) {
+            x.reader.OnBadPassword = [&](TObject*, int, std::string& password) {
+                if (asked < c.answers.size()) password = c.answers[asked++];
+            };
+        }
+        EXPECT_EQ(x.ExtractAll(), c.extracted);
+        if (c.extracted == 0) {
+            EXPECT_EQ(x.skipped.size(), 8u);
+            EXPECT_EQ(x.skipped.front().substr(0, 2), "0:");
+        }
+    }
+}
+
+// A wrong password passes the one-byte header check about once in 256
+// tries; the data then fails (its CRC, or inflating), and a new password
+// from the handler runs the entry again.
+TEST(ZipExtract, WrongPasswordPassingTheHeaderCheckIsRetried) {
+    const struct {
+        const char* archive;
+        const char* password;
+        const char* pattern;
+    } cases[] = {
+        {"zipcrypto-stored-8files-pwtest.zip", "test", "*"},
+        {"zipcrypto-deflate-pw12345678.zip", "12345678", "*file.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archive);
+        Extraction x(test::ReadFile(test::FixturePath(c.archive)));
+        x.reader.FilesList().Add(c.pattern);
+        int calls = 0;
+        x.reader.OnBadPassword = [&](TObject*, int, std::string& password) {
+            ++calls;
+            password = calls < 2000 ? "wrong" + std::to_string(calls) : c.password;
+        };
+        x.reader.Password = "wrong0";
+        EXPECT_GT(x.reader.ExtractSelected(), 0);
+        EXPECT_GT(calls, 0);
+        EXPECT_EQ(x.skipped.size(), 0u);
+    }
+}
+
+TEST(ZipExtract, TestOnlyWritesNothing) {
+    ZipSpec spec;
+    spec.entries = {Entry("d/", ""), Entry("d/f.txt", "data"), Entry("bad.txt", "x")};
+    spec.entries[2].crcOverride = 1;
+    Extraction x(BuildZip(spec));
+    x.reader.TestOnly = true;
+    EXPECT_EQ(x.ExtractAll(), 2);
+    EXPECT_EQ(x.badCrc, (std::vector<int>{2}));
+    EXPECT_FALSE(DirectoryExists(x.Dest()));
+}
+
+TEST(ZipExtract, CancelFromAnEventStopsTheRun) {
+    ZipSpec spec;
+    spec.entries = {Entry("a.txt", std::string(100000, 'a')), Entry("b.txt", "b")};
+    Extraction x(BuildZip(spec));
+    x.reader.OnFilePercentDone = [&](TObject*, int) { x.reader.RequestCancel(); };
+    EXPECT_THROW(x.ExtractAll(), EUserCanceled);
+    EXPECT_FALSE(FileExists(x.Out("a.txt")));
+    EXPECT_FALSE(FileExists(x.Out("b.txt")));
+    EXPECT_EQ(x.completeCount, 0);
+    EXPECT_FALSE(x.reader.CancelRequested);
+}
+
+}  // namespace
+}  // namespace quarlen
