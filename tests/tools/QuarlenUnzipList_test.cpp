@@ -114,9 +114,9 @@ TEST_F(QuarlenUnzipList, GeneratedArchivesMatchZipInfo) {
         EXPECT_EQ(listing.exitCode, 0);
         ExpectListingMatches(listing, Oracle(name));
     }
-    if (test::HaveCommand("7z")) {
-        ASSERT_EQ(test::RunCommand("cd " + test::ShellQuote(dir.Path()) +
-                                   " && 7z a -tzip -bd seven.zip tree >/dev/null"),
+    if (!test::SevenZip().empty()) {
+        ASSERT_EQ(test::RunCommand("cd " + test::ShellQuote(dir.Path()) + " && " +
+                                   test::SevenZip() + " a -tzip -bd seven.zip tree >/dev/null"),
                   0);
         ExpectListingMatches(ListVerbose(dir.File("seven.zip")), Oracle("seven.zip"));
     }

@@ -475,10 +475,11 @@ TEST(ZipObjOracle, GeneratedArchivesMatchZipInfo) {
         SCOPED_TRACE(archive);
         ExpectSameAsZipInfo(dir.File(archive));
     }
-    if (test::HaveCommand("7z")) {
-        ASSERT_EQ(test::RunCommand("cd " + test::ShellQuote(dir.Path()) +
-                                   " && 7z a -tzip -bd -bso0 seven.zip tree >/dev/null"),
-                  0);
+    if (!test::SevenZip().empty()) {
+        ASSERT_EQ(
+            test::RunCommand("cd " + test::ShellQuote(dir.Path()) + " && " + test::SevenZip() +
+                             " a -tzip -bd -bso0 seven.zip tree >/dev/null"),
+            0);
         ExpectSameAsZipInfo(dir.File("seven.zip"));
     }
 }

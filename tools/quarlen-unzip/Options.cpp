@@ -51,6 +51,14 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             excluding = true;
             continue;
         }
+        if (arg == "-d" || arg == "-P") {
+            if (i + 1 >= argc) {
+                error = "option " + arg + " needs a value";
+                return std::nullopt;
+            }
+            (arg == "-d" ? options.destDir : options.password.emplace()) = argv[++i];
+            continue;
+        }
         if (arg.size() > 1 && arg[0] == '-' && arg[1] != '-') {
             for (size_t k = 1; k < arg.size(); ++k) {
                 switch (arg[k]) {
@@ -65,6 +73,21 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
                         break;
                     case 't':
                         options.command = Command::Test;
+                        break;
+                    case 'o':
+                        options.overwrite = Always;
+                        break;
+                    case 'n':
+                        options.overwrite = Never;
+                        break;
+                    case 'u':
+                        options.overwrite = ifNewer;
+                        break;
+                    case 'j':
+                        options.junkPaths = true;
+                        break;
+                    case 'q':
+                        options.quiet = true;
                         break;
                     default:
                         error = std::string("unknown option -") + arg[k];
@@ -93,7 +116,21 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
 
 void PrintUsage() {
     std::printf(
-        "usage: quarlen-unzip [-l | -v | -z] [--sort=ORDER] ARCHIVE\n"
+        "usage: quarlen-unzip [-t] [-o | -n | -u] [-j] [-q] [-P PASSWORD] [-d DIR]\n"
+        "                     ARCHIVE [PATTERN...] [-x PATTERN...]\n"
+        "       quarlen-unzip [-l | -v | -z] [--sort=ORDER] ARCHIVE\n"
+        "Extracts the entries of ARCHIVE (all, or those matching a PATTERN; * ? and\n"
+        "<a-z> classes, matched without regard to letter case; -x leaves entries out).\n"
+        "  -d DIR        extract below DIR (default: the current folder)\n"
+        "  -t            test: decode every entry and check its CRC, write nothing\n"
+        "  -o            overwrite existing files without asking\n"
+        "  -n            never overwrite existing files\n"
+        "  -u            overwrite only with newer entries\n"
+        "  -j            junk paths: write every file straight into DIR\n"
+        "  -q            quiet\n"
+        "  -P PASSWORD   password for encrypted entries. Warning: a password on the\n"
+        "                command line can be seen by other users of this machine;\n"
+        "                without -P you are asked for it without echo.\n"
         "  -l            list the entries (length, date, time, name)\n"
         "  -v            list verbosely (adds method, compressed size, ratio, CRC-32)\n"
         "  -z            show the archive comment\n"

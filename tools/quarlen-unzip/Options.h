@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ZipObj.h"
+#include "ZipReader.h"
 
 namespace quarlen::tool {
 
@@ -17,6 +17,11 @@ struct Options {
     std::vector<std::string> include;
     std::vector<std::string> exclude;
     TZipSortMode sortMode = ByNone;
+    std::string destDir;
+    TUZOverwriteMode overwrite = Prompt;
+    bool junkPaths = false;
+    bool quiet = false;
+    std::optional<std::string> password;
 };
 
 // Exit codes, as unzip gives them.

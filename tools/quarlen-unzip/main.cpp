@@ -2,6 +2,9 @@
 // component, with unzip's options and exit codes.
 #include <cstdio>
 
+#include <csignal>
+
+#include "Extract.h"
 #include "Listing.h"
 #include "Options.h"
 #include "ZipReader.h"
@@ -10,6 +13,13 @@ using namespace quarlen;
 using namespace quarlen::tool;
 
 namespace {
+
+TZipReader* gReader = nullptr;
+
+// Ctrl-C asks the running operation to stop at its next check.
+extern "C" void OnInterrupt(int) {
+    if (gReader != nullptr) gReader->RequestCancel();
+}
 
 void Fail(const std::string& archive, const std::string& message) {
     std::fprintf(stderr, "quarlen-unzip: %s: %s\n", archive.c_str(), message.c_str());
@@ -76,6 +86,9 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     TZipReader reader;
+    gReader = &reader;
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
     const int loaded = LoadArchive(reader, *options);
     if (loaded > kExitWarning) return loaded;
     int result = kExitOk;
@@ -84,8 +97,12 @@ int main(int argc, char** argv) {
             case Command::Comment:
                 result = ShowComment(reader);
                 break;
-            default:
+            case Command::List:
+            case Command::Verbose:
                 result = ListArchive(reader, *options);
+                break;
+            default:
+                result = ExtractArchive(reader, *options);
                 break;
         }
     } catch (const Exception& e) {

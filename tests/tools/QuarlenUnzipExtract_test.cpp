@@ -1,0 +1,137 @@
+// quarlen-unzip against Debian's unzip on archives made here with zip and 7z:
+// the extracted trees must be byte-identical with the same modification
+// times; and the tool's options and exit codes.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+namespace quarlen {
+namespace {
+
+std::string Q(const std::string& s) {
+    return test::ShellQuote(s);
+}
+std::string Tool() {
+    return Q(test::ToolPath("quarlen-unzip"));
+}
+
+// Every file below root with its size, modification time and checksum.
+std::string TreeFacts(const std::string& root) {
+    std::string facts;
+    test::RunCommand("cd " + Q(root) +
+                         " && find . -type f -printf '%P %s %T@\\n' | sort"
+                         " && find . -type f -print0 | sort -z | xargs -0 -r md5sum",
+                     &facts);
+    return facts;
+}
+
+class QuarlenUnzipExtract : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!test::HaveCommand("zip") || !test::HaveCommand("unzip")) GTEST_SKIP();
+        // Text, random data, empty files, folders (one empty), many blocks.
+        ASSERT_EQ(Run("mkdir -p tree/sub/deeper tree/emptydir && printf hello > tree/a.txt"
+                      " && : > tree/empty && seq 1 200000 > tree/sub/numbers.txt"
+                      " && head -c 700000 /dev/urandom > tree/sub/random.bin"
+                      " && head -c 5 /dev/urandom > tree/sub/deeper/tiny.bin"
+                      " && yes 'the same line again' | head -n 30000 > tree/sub/deeper/repeat.txt"),
+                  0);
+    }
+    int Run(const std::string& command, std::string* output = nullptr) {
+        return test::RunCommand("cd " + Q(dir.Path()) + " && " + command, output);
+    }
+    // Extracts with both tools and compares the trees.
+    void ExpectSameAsUnzip(const std::string& archive, const std::string& password = "") {
+        SCOPED_TRACE(archive);
+        const std::string pw = password.empty() ? "" : " -P " + Q(password);
+        const std::string theirs = dir.File("unzip-" + archive);
+        const std::string ours = dir.File("ours-" + archive);
+        ASSERT_EQ(Run("unzip -qo" + pw + " " + Q(archive) + " -d " + Q(theirs)), 0);
+        std::string output;
+        ASSERT_EQ(
+            Run(Tool() + " -qo" + pw + " " + Q(archive) + " -d " + Q(ours) + " 2>&1", &output), 0)
+            << output;
+        EXPECT_EQ(TreeFacts(ours), TreeFacts(theirs));
+        EXPECT_EQ(Run("diff -r " + Q(ours) + " " + Q(theirs)), 0);
+        EXPECT_EQ(Run(Tool() + " -tq" + pw + " " + Q(archive)), 0);
+    }
+    test::TempDir dir;
+};
+
+// zip -X leaves out the extra time fields: both tools then date files from
+// the MS-DOS time.
+TEST_F(QuarlenUnzipExtract, ZipLevelsAndEncryptionMatchUnzip) {
+    for (const char* level : {"0", "1", "6", "9"}) {
+        const std::string name = std::string("level") + level + ".zip";
+        ASSERT_EQ(Run("zip -qrX -" + std::string(level) + " " + name + " tree"), 0);
+        ExpectSameAsUnzip(name);
+    }
+    ASSERT_EQ(Run("zip -qrX -P 'pass word' crypt.zip tree"), 0);
+    ExpectSameAsUnzip("crypt.zip", "pass word");
+}
+
+TEST_F(QuarlenUnzipExtract, SevenZipArchivesMatchUnzip) {
+    if (test::SevenZip().empty()) GTEST_SKIP();
+    const struct {
+        const char* name;
+        const char* switches;
+        const char* password;
+    } cases[] = {
+        {"7z-deflate.zip", "-mm=Deflate", ""},
+        {"7z-store.zip", "-mm=Copy", ""},
+        {"7z-crypto.zip", "-mm=Deflate -mem=ZipCrypto -psecret", "secret"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Run(test::SevenZip() + " a -tzip -bd -mtc=off " + c.switches + " " + c.name +
+                      " tree >/dev/null"),
+                  0);
+        ExpectSameAsUnzip(c.name, c.password);
+    }
+}
+
+TEST_F(QuarlenUnzipExtract, OptionsAndExitCodes) {
+    ASSERT_EQ(Run("zip -qrX plain.zip tree && zip -qrX -P pw crypt.zip tree"), 0);
+    std::string output;
+    // Patterns, exclusions, junked paths.
+    EXPECT_EQ(Run(Tool() + " -q plain.zip '*.txt' -x '*numbers*' -d sel"), 0);
+    EXPECT_EQ(Run("cd sel/tree && find . -type f | sort", &output), 0);
+    EXPECT_EQ(output, "./a.txt\n./sub/deeper/repeat.txt\n");
+    EXPECT_EQ(Run(Tool() + " -qj plain.zip 'tree/sub/*' -d flat && ls flat", &output), 0);
+    EXPECT_EQ(output, "numbers.txt\nrandom.bin\nrepeat.txt\ntiny.bin\n");
+    EXPECT_EQ(Run(Tool() + " -q plain.zip 'nothing*' -d none"), 11);
+    // Existing files: -n keeps them (a warning), -o replaces them.
+    ASSERT_EQ(Run("printf changed > sel/tree/a.txt"), 0);
+    EXPECT_EQ(Run(Tool() + " -qn plain.zip tree/a.txt -d sel"), 1);
+    EXPECT_EQ(test::ReadFile(dir.File("sel/tree/a.txt")), "changed");
+    EXPECT_EQ(Run(Tool() + " -qo plain.zip tree/a.txt -d sel"), 0);
+    EXPECT_EQ(test::ReadFile(dir.File("sel/tree/a.txt")), "hello");
+    // Passwords: wrong one (82), none without a terminal (82), right one.
+    EXPECT_EQ(Run("setsid " + Tool() + " -q -P wrong crypt.zip -d c1 </dev/null 2>/dev/null"), 82);
+    EXPECT_EQ(Run("setsid " + Tool() + " -q crypt.zip -d c2 </dev/null 2>/dev/null"), 82);
+    EXPECT_EQ(Run(Tool() + " -q -P pw crypt.zip -d c3"), 0);
+    // A damaged entry: CRC error, exit 2, the file removed.
+    const std::string plain = test::ReadFile(dir.File("plain.zip"));
+    std::string broken = plain;
+    const size_t at = broken.find("hello");
+    ASSERT_NE(at, std::string::npos);
+    broken[at] = 'j';
+    test::WriteFile(dir.File("broken.zip"), broken);
+    EXPECT_EQ(Run(Tool() + " -q broken.zip -d b 2>/dev/null"), 2);
+    EXPECT_FALSE(test::ReadFile(dir.File("b/tree/a.txt")).size());
+    EXPECT_EQ(Run(Tool() + " -tq broken.zip 2>/dev/null"), 2);
+    // --help warns about -P.
+    EXPECT_EQ(Run(Tool() + " --help", &output), 0);
+    EXPECT_NE(output.find("can be seen by other users"), std::string::npos);
+}
+
+TEST_F(QuarlenUnzipExtract, UnsupportedMethodsAreReported) {
+    std::string errors;
+    const int code = Run(Tool() + " -t " + Q(test::FixturePath("aes-winzip-pwtest.zip")) +
+                             " -P test 2>&1 >/dev/null",
+                         &errors);
+    EXPECT_EQ(code, 81) << errors;
+    EXPECT_NE(errors.find("unsupported compression method 99"), std::string::npos) << errors;
+}
+
+}  // namespace
+}  // namespace quarlen

@@ -1,0 +1,193 @@
+#include "Extract.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "Hooks.h"
+#include "Listing.h"
+#include "Terminal.h"
+#include "WildMatch.h"
+
+namespace quarlen::tool {
+
+namespace {
+
+std::string ToStoredPattern(std::string pattern) {
+    for (char& c : pattern)
+        if (c == '/') c = '\\';
+    return pattern;
+}
+
+std::string LowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string ShownPath(std::string path) {
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+struct Outcome {
+    int extracted = 0;
+    int filesWritten = 0;
+    int selected = 0;
+    int badCrc = 0;
+    int wrongPassword = 0;
+    int exists = 0;
+    int cannotCreate = 0;
+    int unsupported = 0;
+    bool entryUnsupported = false;
+};
+
+}  // namespace
+
+int ExtractArchive(TZipReader& reader, const Options& options) {
+    const bool testing = options.command == Command::Test;
+    Outcome outcome;
+    ProgressBar progress(!options.quiet);
+    auto say = [&](const char* format, const std::string& text) {
+        if (options.quiet) return;
+        progress.Clear();
+        std::printf(format, text.c_str());
+    };
+    auto warn = [&](const std::string& text) {
+        progress.Clear();
+        std::fprintf(stderr, "quarlen-unzip: %s\n", text.c_str());
+    };
+
+    reader.TestOnly = testing;
+    reader.SetDestDir(options.destDir);
+    reader.RecreateDirs = !options.junkPaths;
+    reader.OverwriteMode = options.overwrite;
+    if (options.password) reader.Password = *options.password;
+    reader.DoAll = options.include.empty();
+    for (const std::string& pattern : options.include)
+        reader.FilesList().Add(ToStoredPattern(pattern));
+    std::vector<std::string> excludes;
+    for (const std::string& pattern : options.exclude)
+        excludes.push_back(LowerAscii(ToStoredPattern(pattern)));
+
+    if (!options.quiet) std::printf("Archive:  %s\n", options.archive.c_str());
+    reader.OnStartUnZipInfo = [&](TObject*, int numFiles, int64_t, bool&) {
+        outcome.selected = numFiles;
+    };
+    reader.OnStartUnZip = [&](TObject*, int index, std::string&, bool& skip) {
+        const TZipHeaderInfo& entry = *reader.SortedView()->Entry(index);
+        const std::string path = LowerAscii(entry.Directory + entry.FileName);
+        for (const std::string& pattern : excludes)
+            if (WildcardMatch(pattern, path)) skip = true;
+        if (skip) --outcome.selected;
+        outcome.entryUnsupported = false;
+        // An entry the reader cannot decode is reported, not attempted (an
+        // encrypted one would otherwise ask for a password first).
+        if (!skip && !TZipReader::IsSupportedMethod(entry.CompressionMethod)) {
+            skip = true;
+            ++outcome.unsupported;
+            warn("skipping: " + DisplayName(entry) + "  unsupported compression method " +
+                 std::to_string(entry.CompressionMethod));
+        }
+    };
+    reader.OnEndUnZip = [&](TObject*, int index, const std::string& name) {
+        ++outcome.filesWritten;
+        const TZipHeaderInfo& entry = *reader.SortedView()->Entry(index);
+        if (testing)
+            say("    testing: %s   OK\n", DisplayName(entry));
+        else
+            say(entry.CompressionMethod == 0 ? " extracting: %s\n" : "  inflating: %s\n",
+                ShownPath(name));
+    };
+    reader.OnTotalPercentDone = [&](TObject*, int percent) { progress.Show(percent); };
+    reader.OnSkippingFile = [&](TObject*, TSkipReason reason, const std::string& name, int, bool&) {
+        switch (reason) {
+            case skipWrongPassword:
+                ++outcome.wrongPassword;
+                warn("skipping: " + ShownPath(name) + "  incorrect password");
+                break;
+            case skipFileExists:
+                ++outcome.exists;
+                warn("skipping: " + ShownPath(name) + "  (file exists)");
+                break;
+            default:
+                ++outcome.cannotCreate;
+                warn("error: cannot create " + ShownPath(name));
+                break;
+        }
+    };
+    reader.OnBadCRC = [&](TObject*, int32_t computed, int32_t stored, int index) {
+        const TZipHeaderInfo& entry = *reader.SortedView()->Entry(index);
+        if (outcome.entryUnsupported) {
+            ++outcome.unsupported;
+            warn("skipping: " + DisplayName(entry) + "  unsupported compression method " +
+                 std::to_string(entry.CompressionMethod));
+            return;
+        }
+        ++outcome.badCrc;
+        char text[64];
+        std::snprintf(text, sizeof text, "  bad CRC %08x  (should be %08x)",
+                      static_cast<uint32_t>(computed), static_cast<uint32_t>(stored));
+        warn(DisplayName(entry) + text);
+    };
+    reader.OnHandleMessage = [&](TObject*, int id, const std::string&, const std::string&, uint32_t,
+                                 int& result) {
+        if (id == 197) outcome.entryUnsupported = true;
+        result = IDNO;
+    };
+    reader.OnBadPassword = [&](TObject*, int index, std::string& password) {
+        if (options.password) return;  // the one given is the one to use
+        const TZipHeaderInfo& entry = *reader.SortedView()->Entry(index);
+        progress.Clear();
+        std::string answer;
+        if (AskTerminal("[" + options.archive + "] " + DisplayName(entry) + " password: ", answer,
+                        false))
+            password = answer;
+    };
+    reader.OnPromptForOverwrite = [&](TObject*, bool& overwrite, int, std::string& name) {
+        progress.Clear();
+        std::string answer;
+        if (!AskTerminal("replace " + ShownPath(name) + "? [y]es, [n]o, [A]ll, [N]one: ", answer,
+                         true))
+            return;
+        if (answer == "A") reader.OverwriteMode = Always;
+        if (answer == "N") reader.OverwriteMode = Never;
+        overwrite = answer == "y" || answer == "A";
+    };
+
+    try {
+        outcome.extracted = reader.ExtractSelected();
+    } catch (const EUserCanceled& e) {
+        warn(e.what());
+        return kExitInterrupted;
+    } catch (const ECantWriteUCF& e) {
+        warn(std::string(e.what()) + " (disk full?)");
+        return kExitDiskFull;
+    } catch (const EZipException& e) {
+        warn(options.archive + ": " + e.what());
+        return kExitSevereFormatError;
+    } catch (const EZLibError&) {
+        warn(options.archive + ": the compressed data of an entry is damaged");
+        return kExitFormatError;
+    } catch (const Exception& e) {
+        warn(options.archive + ": " + e.what());
+        return kExitFormatError;
+    }
+    progress.Clear();
+
+    if (!options.include.empty() && outcome.selected <= 0) {
+        warn("no entry of " + options.archive + " matches the patterns given");
+        return kExitNothingMatched;
+    }
+    if (testing && !options.quiet && outcome.badCrc == 0 && outcome.unsupported == 0 &&
+        outcome.wrongPassword == 0)
+        std::printf("No errors detected in compressed data of %s.\n", options.archive.c_str());
+    if (outcome.badCrc > 0) return kExitFormatError;
+    if (outcome.wrongPassword > 0 && outcome.filesWritten == 0) return kExitBadPassword;
+    if (outcome.unsupported > 0) return kExitUnsupported;
+    if (outcome.wrongPassword + outcome.exists + outcome.cannotCreate > 0) return kExitWarning;
+    return kExitOk;
+}
+
+}  // namespace quarlen::tool
