@@ -9,12 +9,13 @@ mkdir -p "$work"
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARLEN_TESTS=OFF >/dev/null
 cmake --build build-bench --target quarlen-unzip >/dev/null
 tool=$PWD/build-bench/quarlen-unzip
+sevenzip=$(command -v 7z || command -v 7zz)
 for n in 100000 1000000; do
   archive=$work/many-$n.zip
   [ -f "$archive" ] || python3 bench/make_many_entries.py "$n" "$archive"
   echo "== $n entries ($(du -h "$archive" | cut -f1))"
   hyperfine -N --warmup 1 --runs 5 --export-json "$work/list-$n.json" \
-    "$tool -l $archive" "unzip -l $archive" "7z l $archive" "bsdtar -tf $archive" \
+    "$tool -l $archive" "unzip -l $archive" "$sevenzip l $archive" "bsdtar -tf $archive" \
     >/dev/null
   python3 - "$work/list-$n.json" <<'PY'
 import json, sys

@@ -64,10 +64,16 @@ int64_t TS_BufferStream::BufferedDelta() const {
     }
 }
 
+int64_t TS_BufferStream::InnerPosition() {
+    if (FInnerPos < 0) FInnerPos = FInner->Seek(0, soCurrent);
+    return FInnerPos;
+}
+
 bool TS_BufferStream::LoadBlock() {
     uint8_t* const start = FBlock.get();
     // A misbehaving inner stream must not move the limit outside the block.
     const int32_t loaded = std::clamp<int32_t>(FInner->Read(start, FBlockSize), 0, FBlockSize);
+    AdvanceInnerPosition(loaded);
     FCursor = start;
     FLimit = start + loaded;
     FMode = loaded > 0 ? smReading : smIdle;
@@ -78,7 +84,9 @@ bool TS_BufferStream::LoadBlock() {
 bool TS_BufferStream::StoreBlock() {
     uint8_t* const start = FBlock.get();
     const int32_t pending = FCursor != nullptr ? static_cast<int32_t>(FCursor - start) : 0;
-    const bool complete = pending <= 0 || FInner->Write(start, pending) == pending;
+    const int32_t written = pending > 0 ? FInner->Write(start, pending) : 0;
+    AdvanceInnerPosition(written);
+    const bool complete = pending <= 0 || written == pending;
     FCursor = start;
     FMode = smIdle;
     BlockStored();
@@ -104,6 +112,19 @@ int32_t TS_BufferStream::Read(void* buffer, int32_t count) {
 
     int32_t total = 0;
     while (count > 0) {
+        if (FCursor == FLimit && count >= FBlockSize) {
+            // Whole blocks go straight to the caller, without a copy through
+            // the buffer; the rest is read through it.
+            const int32_t direct = count - count % FBlockSize;
+            const int32_t got = std::max(0, FInner->Read(dest, direct));
+            AdvanceInnerPosition(got);
+            BlockLoaded();
+            dest += got;
+            total += got;
+            count -= got;
+            if (got < direct) break;
+            continue;
+        }
         if (FCursor == FLimit && !LoadBlock()) break;
         const int32_t chunk = static_cast<int32_t>(std::min<int64_t>(count, FLimit - FCursor));
         std::memcpy(dest, FCursor, static_cast<size_t>(chunk));
@@ -130,7 +151,7 @@ int32_t TS_BufferStream::Write(const void* buffer, int32_t count) {
         // After reads the inner stream stands past the loaded block; the
         // bytes belong at the logical position.
         const int64_t unread = BufferedDelta();
-        if (unread != 0) FInner->Seek(unread, soCurrent);
+        if (unread != 0) FInnerPos = FInner->Seek(unread, soCurrent);
         FCursor = nullptr;
         FMode = smIdle;
     }
@@ -141,6 +162,19 @@ int32_t TS_BufferStream::Write(const void* buffer, int32_t count) {
 
     int32_t total = 0;
     while (count > 0) {
+        if (FCursor == start && count >= FBlockSize) {
+            // Nothing pending: whole blocks go straight out, the rest waits
+            // in the buffer.
+            const int32_t direct = count - count % FBlockSize;
+            const int32_t put = std::max(0, FInner->Write(source, direct));
+            AdvanceInnerPosition(put);
+            BlockStored();
+            if (put < direct) return total + put - put % FBlockSize;
+            source += put;
+            total += put;
+            count -= put;
+            continue;
+        }
         const int32_t chunk = static_cast<int32_t>(std::min<int64_t>(count, FLimit - FCursor));
         std::memcpy(FCursor, source, static_cast<size_t>(chunk));
         FCursor += chunk;
@@ -159,7 +193,7 @@ int64_t TS_BufferStream::Seek(int64_t offset, TSeekOrigin origin) {
     if (origin != soBeginning && origin != soCurrent && origin != soEnd)
         throw Exception(Format("Invalid seek origin (%d)", static_cast<int>(origin)));
 
-    const int64_t current = CheckedSum(FInner->Seek(0, soCurrent), BufferedDelta());
+    const int64_t current = CheckedSum(InnerPosition(), BufferedDelta());
     int64_t target = offset;
     if (origin == soCurrent) {
         target = CheckedSum(current, offset);
@@ -172,7 +206,7 @@ int64_t TS_BufferStream::Seek(int64_t offset, TSeekOrigin origin) {
 
     if (target == current) return current;  // position queries stay free
     if (FMode == smWriting && !StoreBlock()) throw Exception("Seek error");
-    FInner->Seek(target, soBeginning);
+    FInnerPos = FInner->Seek(target, soBeginning);
     FCursor = nullptr;
     FMode = smIdle;
     return target;

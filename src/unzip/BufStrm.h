@@ -1,7 +1,10 @@
 // A stream with one block buffer in front of another stream, used for reading
 // or for writing at a time. Small reads of headers and compressed data and the
 // many small writes of extraction reach the file in whole blocks; seeking to
-// the current position is free, any real seek drops the buffer.
+// the current position is free, any real seek drops the buffer. When nothing
+// is buffered, the whole blocks of a large request move between the caller
+// and the inner stream in one transfer, without a copy (one block event per
+// transfer).
 #pragma once
 
 #include <cstdint>
@@ -44,6 +47,15 @@ class TS_BufferStream : public TStream {
   protected:
     // Loaded bytes not yet consumed (<= 0) or pending bytes (>= 0).
     int64_t BufferedDelta() const;
+    // The inner stream's position, asked of it only when not known: every
+    // move this stream makes keeps it up to date, so position queries cost
+    // no system call.
+    int64_t InnerPosition();
+    // For a derived stream that moves the inner stream itself.
+    void ForgetInnerPosition() { FInnerPos = -1; }
+    void AdvanceInnerPosition(int32_t moved) {
+        FInnerPos = (FInnerPos >= 0 && moved >= 0) ? FInnerPos + moved : -1;
+    }
     // The work of destruction: stores pending bytes and, when asked for, flushes
     // the file to disk. Never raises; later calls do nothing. A derived class
     // that owns the inner stream calls it before that stream goes away.
@@ -57,6 +69,7 @@ class TS_BufferStream : public TStream {
     TStreamMode FMode = smIdle;
     bool FSyncOnFree = false;
     bool FHasWritten = false;
+    int64_t FInnerPos = -1;  // -1: not known
 };
 
 }  // namespace quarlen

@@ -27,6 +27,7 @@ TLFNFileStream::~TLFNFileStream() {
 
 void TLFNFileStream::SetSize(int64_t newSize) {
     FFile->SetSize(newSize);
+    ForgetInnerPosition();  // the file pointer moved to the new end
 }
 
 int PercentOf(int64_t part, int64_t whole) {

@@ -106,9 +106,10 @@ TEST(BufStrmRead, RequestsAcrossBlocksDeliverBytesInOrder) {
     };
     const Case cases[] = {
         {"crosses one boundary", kBlock, 3 * kBlock, {kBlock - 4, 10}, 2},
-        {"spans several blocks", 16, 100, {3, 90}, 6},
+        // Whole blocks of a large request come in one read.
+        {"spans several blocks", 16, 100, {3, 90}, 3},
         {"exactly one block each", 16, 64, {16, 16, 16, 16}, 4},
-        {"short at the end", 16, 40, {30, 30}, 4},
+        {"short at the end", 16, 40, {30, 30}, 3},
         {"one-byte reads", 4, 10, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 4},
     };
     for (const Case& c : cases) {
@@ -241,7 +242,7 @@ TEST(BufStrmWrite, FullBlocksGoOutAndTheRestWaits) {
         {100, 0, 0, smWriting},
         {kBlock, 1, kBlock, smIdle},
         {kBlock + 1, 1, kBlock, smWriting},
-        {3 * kBlock, 3, 3 * kBlock, smIdle},
+        {3 * kBlock, 1, 3 * kBlock, smIdle},  // whole blocks go out in one write
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
