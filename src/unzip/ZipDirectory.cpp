@@ -304,9 +304,7 @@ void TZipReader::Sort(TZipSortMode mode) {
         FSeparateView = std::make_unique<TSortedZip>(dpAccept);
         FSeparateView->SortMode = mode;
         FSeparateView->OwnsObjects = false;
-        FSeparateView->SetCapacity(FDirectoryList->Count());
-        for (int32_t i = 0; i < FDirectoryList->Count(); ++i)
-            FSeparateView->Add(FDirectoryList->Items(i));
+        FSeparateView->AddAllSorted(*FDirectoryList);
         FSortedView = FSeparateView.get();
     }
     SortMode = mode;

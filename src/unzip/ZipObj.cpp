@@ -515,6 +515,24 @@ int32_t TSortedZip::Add(TObject* item) {
     return TSortedObjectList::Add(item);
 }
 
+void TSortedZip::AddAllSorted(const TSortedZip& source) {
+    std::vector<TObject*> items;
+    items.reserve(static_cast<size_t>(source.Count()));
+    for (int32_t i = 0; i < source.Count(); ++i) items.push_back(source.Items(i));
+    // One by one, an entry goes in front of the first listed entry that does
+    // not compare below it. The orders that never compare equal (date, sizes)
+    // thus keep equal entries in order of addition; the others put equal
+    // entries in reverse order of addition.
+    const bool neverEqual =
+        SortMode == ByDate || SortMode == ByCompressedSize || SortMode == ByUnCompressedSize;
+    if (!neverEqual) std::reverse(items.begin(), items.end());
+    std::stable_sort(items.begin(), items.end(), [this](const TObject* a, const TObject* b) {
+        return Compare(a, b) < 0 && Compare(b, a) >= 0;
+    });
+    SetCapacity(Count() + static_cast<int32_t>(items.size()));
+    for (TObject* item : items) TObjectList::Insert(Count(), item);
+}
+
 int TSortedZip::Compare(const TObject* listed, const TObject* key) const {
     const auto& a = *static_cast<const TZipHeaderInfo*>(listed);
     const auto& b = *static_cast<const TZipHeaderInfo*>(key);

@@ -218,6 +218,10 @@ class TSortedZip : public TSortedObjectList {
     TZipHeaderInfo* Entry(int32_t index) const {
         return static_cast<TZipHeaderInfo*>(Items(index));
     }
+    // Fills this (empty) list with the entries of source in the order that
+    // adding them one by one would give, in O(n log n): adding an entry that
+    // belongs near the front costs a move of the whole list.
+    void AddAllSorted(const TSortedZip& source);
 };
 
 }  // namespace quarlen

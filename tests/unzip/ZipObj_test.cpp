@@ -486,3 +486,47 @@ TEST(ZipObjOracle, GeneratedArchivesMatchZipInfo) {
 
 }  // namespace
 }  // namespace quarlen
+
+namespace quarlen {
+namespace {
+
+// The sorted view built at once must equal the one built entry by entry, in
+// every order, also among equal keys.
+TEST(SortedZip, AddAllSortedEqualsAddingOneByOne) {
+    std::vector<std::unique_ptr<TZipHeaderInfo>> records;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 8) % range;
+    };
+    for (int i = 0; i < 300; ++i) {
+        auto r = std::make_unique<TZipHeaderInfo>();
+        const char* names[] = {"a.txt", "B.txt", "c", "A.TXT", "dir\\b.txt", "Dir\\a.txt"};
+        const std::string name = names[next(6)];
+        const size_t cut = name.find('\\');
+        r->SetDirectory(cut == std::string::npos ? "" : name.substr(0, cut + 1));
+        r->SetFileName(cut == std::string::npos ? name : name.substr(cut + 1));
+        r->DosDateTime = 0x5A8F6000 + (next(4) << 16);
+        r->SetCompressedSize(next(5));
+        r->SetUncompressedSize(next(3) * 2);
+        r->SetRelativeOffset(static_cast<uint64_t>(i) * 10);
+        records.push_back(std::move(r));
+    }
+    TSortedZip directory(dpError);
+    directory.OwnsObjects = false;
+    for (auto& r : records) directory.Add(r.get());
+    for (int mode = ByName; mode <= ByNone; ++mode) {
+        SCOPED_TRACE(mode);
+        TSortedZip oneByOne(dpAccept), atOnce(dpAccept);
+        oneByOne.OwnsObjects = atOnce.OwnsObjects = false;
+        oneByOne.SortMode = atOnce.SortMode = static_cast<TZipSortMode>(mode);
+        for (int32_t i = 0; i < directory.Count(); ++i) oneByOne.Add(directory.Items(i));
+        atOnce.AddAllSorted(directory);
+        ASSERT_EQ(atOnce.Count(), oneByOne.Count());
+        for (int32_t i = 0; i < atOnce.Count(); ++i)
+            ASSERT_EQ(atOnce.Items(i), oneByOne.Items(i)) << "at " << i;
+    }
+}
+
+}  // namespace
+}  // namespace quarlen
