@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds twice (plain, and with AddressSanitizer +
-# UndefinedBehaviorSanitizer) and runs every test on both builds.
+# Installs what is missing, builds three times (plain with the ISA-L inflate
+# back end, with AddressSanitizer + UndefinedBehaviorSanitizer, and plain with
+# the zlib back end) and runs every test on each build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
-for variant in release asan; do
+for variant in release asan zlib; do
   dir=build-ci-$variant
   flags=(-DQUARLEN_BENCH=OFF)
   [ "$variant" = asan ] && flags+=(-DQUARLEN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  [ "$variant" = zlib ] && flags+=(-DQUARLEN_INFLATE=zlib)
   cmake -S . -B "$dir" -G Ninja "${flags[@]}"
   cmake --build "$dir" -j "$jobs"
   echo "== tests: $variant"
