@@ -275,7 +275,8 @@ void TZipReader::ExtractEntry(int32_t fileIndex, RunState& run) {
     bool skip = false;
     if (OnStartUnZip) OnStartUnZip(this, fileIndex, fName, skip);
     if (skip) return;
-    if (w.FileName == "." || w.FileName == ".." ||
+    // The system would see a name cut at a NUL byte: such a name is refused.
+    if (w.FileName == "." || w.FileName == ".." || w.FileName.find('\0') != std::string::npos ||
         (!TestOnly && PathCrossesSymlink(FDestDir, fName))) {
         giveUp(skipCannotCreate, fName);
         return;
