@@ -47,4 +47,16 @@ std::string UpperCase(const std::string& s) {
     return out;
 }
 
+std::string LowerCase(const std::string& s) {
+    std::string out = s;
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string ExtractFileDir(const std::string& path) {
+    const size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
 }  // namespace quarlen

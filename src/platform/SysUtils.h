@@ -62,5 +62,10 @@ std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2))
 int CompareText(const std::string& a, const std::string& b);
 bool SameText(const std::string& a, const std::string& b);
 std::string UpperCase(const std::string& s);
+std::string LowerCase(const std::string& s);  // A..Z only
+
+// The folder part of a path: everything before its last '\' or '/' (empty
+// when there is none).
+std::string ExtractFileDir(const std::string& path);
 
 }  // namespace quarlen

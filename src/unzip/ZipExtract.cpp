@@ -18,13 +18,6 @@ namespace {
 
 constexpr size_t kPromptTextLimit = 300;
 
-std::string LowerCase(const std::string& s) {
-    std::string out = s;
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 int64_t ClampToInt64(uint64_t value) {
     return value > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(value);
 }
@@ -45,11 +38,6 @@ class NullStream : public TStream {
   private:
     int64_t FPosition = 0;
 };
-
-std::string FolderPart(const std::string& path) {
-    const size_t cut = path.find_last_of('\\');
-    return cut == std::string::npos ? std::string() : path.substr(0, cut);
-}
 
 }  // namespace
 
@@ -281,7 +269,7 @@ void TZipReader::ExtractEntry(int32_t fileIndex, RunState& run) {
         giveUp(skipCannotCreate, fName);
         return;
     }
-    const std::string folder = FolderPart(fName);
+    const std::string folder = ExtractFileDir(fName);
     if (!TestOnly && !folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
 
     if (w.IsEncrypted()) {

@@ -5,16 +5,6 @@
 
 namespace quarlen {
 
-namespace {
-
-// The folder part of a path (up to its last separator), or empty.
-std::string FolderOf(const std::string& path) {
-    const size_t cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? std::string() : path.substr(0, cut);
-}
-
-}  // namespace
-
 TZipReader::TZipReader(TComponent* owner) : TComponent(owner), FWorkingRecord(NewHeaderInfo()) {}
 
 TZipReader::~TZipReader() {
@@ -29,7 +19,7 @@ void TZipReader::SetZipName(const std::string& value) {
     if (SameText(value, FZipName)) return;
     std::string name = value;
     if (!value.empty() && value.back() == '?') {
-        const std::string folder = FolderOf(value.substr(0, value.size() - 1));
+        const std::string folder = ExtractFileDir(value.substr(0, value.size() - 1));
         const std::string initial = DirectoryExists(folder) ? folder : std::string("C:\\");
         std::string chosen;
         if (!Hooks().openFileDialog ||

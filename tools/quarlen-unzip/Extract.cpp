@@ -19,12 +19,6 @@ std::string ToStoredPattern(std::string pattern) {
     return pattern;
 }
 
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 std::string ShownPath(std::string path) {
     for (char& c : path)
         if (c == '\\') c = '/';
@@ -69,7 +63,7 @@ int ExtractArchive(TZipReader& reader, const Options& options) {
         reader.FilesList().Add(ToStoredPattern(pattern));
     std::vector<std::string> excludes;
     for (const std::string& pattern : options.exclude)
-        excludes.push_back(LowerAscii(ToStoredPattern(pattern)));
+        excludes.push_back(LowerCase(ToStoredPattern(pattern)));
 
     if (!options.quiet) std::printf("Archive:  %s\n", options.archive.c_str());
     reader.OnStartUnZipInfo = [&](TObject*, int numFiles, int64_t, bool&) {
@@ -77,7 +71,7 @@ int ExtractArchive(TZipReader& reader, const Options& options) {
     };
     reader.OnStartUnZip = [&](TObject*, int index, std::string&, bool& skip) {
         const TZipHeaderInfo& entry = *reader.SortedView()->Entry(index);
-        const std::string path = LowerAscii(entry.Directory + entry.FileName);
+        const std::string path = LowerCase(entry.Directory + entry.FileName);
         for (const std::string& pattern : excludes)
             if (WildcardMatch(pattern, path)) skip = true;
         if (skip) --outcome.selected;
