@@ -1,0 +1,133 @@
+// The archive appended to the program's own file: program image, a
+// stand-alone ZIP archive, then ten ASCII digits giving the archive's start
+// offset. The copy streams through one 8192-byte block, so the archive is
+// never held in memory.
+#include <cerrno>
+#include <vector>
+
+#include "FileSystem.h"
+#include "Hooks.h"
+#include "MainFrm.h"
+#include "ShellText.h"
+
+namespace quarlen {
+
+namespace {
+
+constexpr int kTrailerSize = 10;
+constexpr int32_t kCopyBlockSize = 8192;
+
+// A file handle closed on every way out, also on the failure paths.
+class TFileHandle {
+  public:
+    explicit TFileHandle(THandle handle) : FHandle(handle) {}
+    ~TFileHandle() { FileClose(FHandle); }
+    TFileHandle(const TFileHandle&) = delete;
+    TFileHandle& operator=(const TFileHandle&) = delete;
+    THandle Get() const { return FHandle; }
+
+  private:
+    THandle FHandle;
+};
+
+THandle CheckedOpen(THandle handle) {
+    if (handle == INVALID_HANDLE_VALUE) throw InOutErrorFromSystem(errno);
+    return handle;
+}
+
+int64_t CheckedSeek(THandle handle, int64_t offset, int origin) {
+    const int64_t position = offset < 0 && origin == 0 ? -1 : FileSeek(handle, offset, origin);
+    if (position < 0) throw InOutErrorFromSystem(offset < 0 ? EINVAL : errno);
+    return position;
+}
+
+}  // namespace
+
+EInOutError InOutErrorFromSystem(int error) {
+    switch (error) {
+        case ENOENT:
+            return EInOutError(2, "File not found");
+        case ENOTDIR:
+        case ENAMETOOLONG:
+            return EInOutError(3, "Invalid filename");
+        case EMFILE:
+        case ENFILE:
+            return EInOutError(4, "Too many open files");
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+        case ELOOP:  // a link where a file is created is refused, not followed
+            return EInOutError(5, "File access denied");
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return EInOutError(101, "Disk full");
+        default:
+            return EInOutError(error, Format("I/O error %d", error));
+    }
+}
+
+EInOutError ReadBeyondEndError() {
+    return EInOutError(100, "Read beyond end of file");
+}
+
+int32_t TMainForm::ReadTrailerOffset(const std::string& exePath) {
+    std::string trailer(kTrailerSize, '\0');
+    {
+        const TFileHandle file(CheckedOpen(FileOpen(exePath, fmOpenRead | fmShareDenyNone)));
+        const int64_t size = CheckedSeek(file.Get(), 0, 2);
+        if (size < kTrailerSize) throw ReadBeyondEndError();
+        CheckedSeek(file.Get(), size - kTrailerSize, 0);
+        const int32_t got = FileRead(file.Get(), trailer.data(), kTrailerSize);
+        if (got < 0) throw InOutErrorFromSystem(errno);
+        if (got < kTrailerSize) throw ReadBeyondEndError();
+    }
+    int32_t offset = 0;
+    const std::string digits = Trim(trailer);
+    if (digits.empty() || !TryStrToInt(digits, offset)) return 0;
+    return offset;
+}
+
+bool TMainForm::CopyOutArchive(const std::string& source, const std::string& dest) {
+    if (!FileExists(source)) return false;
+    const int32_t offset = ReadTrailerOffset(source);
+    if (offset <= 0) return false;
+    try {
+        const TFileHandle out(CheckedOpen(FileCreate(dest)));
+        const TFileHandle in(CheckedOpen(FileOpen(source, fmOpenRead | fmShareDenyNone)));
+        CheckedSeek(in.Get(), offset, 0);
+        std::vector<char> block(kCopyBlockSize);
+        int64_t written = 0;
+        for (;;) {
+            const int32_t got = FileRead(in.Get(), block.data(), kCopyBlockSize);
+            if (got < 0) throw InOutErrorFromSystem(errno);
+            if (got == 0) break;
+            errno = 0;
+            if (FileWrite(out.Get(), block.data(), got) != got)
+                throw errno != 0 ? InOutErrorFromSystem(errno) : InOutErrorFromSystem(ENOSPC);
+            written += got;
+        }
+        // The copy ends with the trailer; cut it off. An offset inside the
+        // trailer leaves fewer than ten bytes, and the seek goes before the
+        // start of the file.
+        const int64_t end = CheckedSeek(out.Get(), written - kTrailerSize, 0);
+        if (!FileTruncate(out.Get(), end)) throw InOutErrorFromSystem(errno);
+    } catch (const std::exception& error) {
+        FWindow.MessageBox(kStrFailToGenerate + ("\"" + source + "\"") + error.what(),
+                           FWindow.Caption(), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
+int64_t TMainForm::FileSizeOf(const std::string& path) {
+    // The launch asks only after it has seen the file; an unreadable one
+    // counts as empty.
+    const TFileHandle file(FileOpen(path, fmOpenRead));
+    if (file.Get() == INVALID_HANDLE_VALUE) return 0;
+    const int64_t size = FileSeek(file.Get(), 0, 2);
+    return size < 0 ? 0 : size;
+}
+
+}  // namespace quarlen

@@ -1,0 +1,93 @@
+// TMainForm: the player's main window logic, free of any toolkit. It copies
+// the archive appended to the program's own file into a temporary file,
+// unpacks it into a working folder, reads the start page and the title from
+// index.html and hands main.swf to the Flash host. It talks to the window and
+// the host only through TMainWindow and TFlashHost, so tests drive it with
+// fakes and each toolkit supplies the real ones.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ShellInterfaces.h"
+#include "SysUtils.h"
+
+namespace quarlen {
+
+constexpr const char* kApplicationTitle = "Quarlen";
+constexpr const char* kStrFailToPlay = "Fail to play!";
+constexpr const char* kStrFailToGenerate = "Fail to generate file ";
+constexpr const char* kStrFailToCreateDir = "Fail to create directory: ";
+
+// The platform's input/output exception: a failed open, seek, read, write or
+// truncate, with the short text of its code.
+class EInOutError : public Exception {
+  public:
+    EInOutError(int code, const std::string& message) : Exception(message), ErrorCode(code) {}
+    int ErrorCode;
+};
+
+// The exception for the system error code error (errno on POSIX): the common
+// codes get their short texts ("File not found" ...), any other
+// "I/O error <code>".
+EInOutError InOutErrorFromSystem(int error);
+// Code 100: fewer bytes than asked for.
+EInOutError ReadBeyondEndError();
+
+// The platform's pseudo-random generator: a linear congruential one whose
+// state starts at 0 and is never seeded, so its draws are the same on every
+// run.
+class TRandomGenerator {
+  public:
+    // A number in 0 .. range - 1.
+    int32_t Random(int32_t range) {
+        RandSeed = RandSeed * 134775813u + 1u;  // 0x08088405, modulo 2^32
+        return static_cast<int32_t>(
+            (static_cast<uint64_t>(RandSeed) * static_cast<uint32_t>(range)) >> 32);
+    }
+    uint32_t RandSeed = 0;
+};
+
+class TMainForm {
+  public:
+    TMainForm(TMainWindow& window, TFlashHost& flashHost);
+    virtual ~TMainForm() = default;
+    TMainForm(const TMainForm&) = delete;
+    TMainForm& operator=(const TMainForm&) = delete;
+
+    // Event handlers, called by the toolkit's back end.
+    void FormCreate();
+    void FormShow();
+    void FormResize();
+    void FormClose();
+
+    // The working folder's path (ending in a backslash), empty until the
+    // launch names it.
+    const std::string& WorkFolder() const { return FWorkFolder; }
+
+    // The steps of the launch; public so that tests can take them one by one.
+    bool LaunchPublication();
+    bool ExtractArchive(const std::string& archivePath, const std::string& destFolder);
+    virtual bool CopyOutArchive(const std::string& source, const std::string& dest);
+    int32_t ReadTrailerOffset(const std::string& exePath);
+    std::string GetTempFolder();
+    int64_t FileSizeOf(const std::string& path);
+    void ClearFolder(const std::string& path);
+    std::string TextBetween(const std::string& text, std::string startMarker,
+                            std::string endMarker);
+    int32_t ReadStartPage(const std::string& path);
+
+  protected:
+    // The running program's file, as the system reports it.
+    virtual std::string ExecutablePath() const;
+
+  private:
+    void ReportFailure();
+
+    TMainWindow& FWindow;
+    TFlashHost& FFlashHost;
+    TRandomGenerator FRandom;
+    std::string FWorkFolder;
+};
+
+}  // namespace quarlen

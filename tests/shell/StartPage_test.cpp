@@ -1,0 +1,152 @@
+// The start page and the title out of index.html, and the text routines
+// behind them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "MainFrm.h"
+#include "ShellFakes.h"
+#include "ShellText.h"
+
+namespace quarlen::test {
+namespace {
+
+struct Shell {
+    Shell() : Window(Log), Host(Log), Form(Window, Host) {}
+    CallLog Log;
+    FakeWindow Window;
+    FakeFlashHost Host;
+    TMainForm Form;
+};
+
+TEST(ShellTextBetween, Cases) {
+    const struct {
+        std::string text, start, end, result;
+    } cases[] = {
+        {"var s = \"main?page=1\";", "\"main?page=", "\"", "1"},
+        {"<title>Book</title>", "<title>", "</title>", "Book"},
+        {"<title>\r\n  Book \r\n</title>", "<title>", "</title>", "Book"},
+        {"<title></title>", "<title>", "</title>", ""},
+        {"<TITLE>Book</TITLE>", "<title>", "</title>", ""},               // case-sensitive
+        {"x</title><title>Book</title>", "<title>", "</title>", "Book"},  // end sought behind
+        {"<title>A</title><title>B</title>", "<title>", "</title>", "A"},
+        {"<title>no end", "<title>", "</title>", ""},
+        {"text ends at <title>", "<title>", "</title>", ""},  // start marker at the very end
+        {"<title>Book</title>", "<title>", "", ""},           // empty end marker
+        {"  lead  |rest", "", "|", "lead"},                   // empty start marker: from the top
+        {"|", "", "|", ""},
+        {"", "", "", ""},
+        {"xa\r\nbcz", "a#13#10", "z", "bc"},
+        {"xa\r\nb#13c\rz", "a#13#10", "#13", "b#13c"},  // tokens stand for CR/LF in markers only
+        {"a#13b", "#1", "b", "3"},
+        {"[ \t\x01value\x1f ]", "[", "]", "value"},
+        {"<title>caf\xc3\xa9 &amp; co</title>", "<title>", "</title>", "caf\xc3\xa9 &amp; co"},
+    };
+    Shell shell;
+    for (const auto& c : cases)
+        EXPECT_EQ(shell.Form.TextBetween(c.text, c.start, c.end), c.result)
+            << "text [" << c.text << "] start [" << c.start << "] end [" << c.end << "]";
+}
+
+TEST(ShellText, StrToIntForms) {
+    const struct {
+        std::string text;
+        bool ok;
+        int32_t value;
+    } cases[] = {
+        {"0", true, 0},
+        {"12", true, 12},
+        {"-4", true, -4},
+        {"+7", true, 7},
+        {"007", true, 7},
+        {"$1F", true, 31},
+        {"$1f", true, 31},
+        {"x10", true, 16},
+        {"X10", true, 16},
+        {"0x10", true, 16},
+        {"0X10", true, 16},
+        {"-0x10", true, -16},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483648", false, 0},
+        {"$80000000", false, 0},
+        {"-$80000000", true, INT32_MIN},
+        {"", false, 0},
+        {"-", false, 0},
+        {"$", false, 0},
+        {"0x", false, 0},
+        {"12a", false, 0},
+        {"1 2", false, 0},
+        {" 12", false, 0},
+        {"2&x=3", false, 0},
+        {"$G", false, 0},
+        {"99999999999999999999", false, 0},
+        {"--1", false, 0},
+    };
+    for (const auto& c : cases) {
+        int32_t value = 0;
+        EXPECT_EQ(TryStrToInt(c.text, value), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
+    }
+}
+
+TEST(ShellStartPage, PageAndTitleFromTheIndexPage) {
+    const struct {
+        const char* what;
+        std::string html;
+        int32_t page;
+        std::string caption;
+    } cases[] = {
+        {"script argument", "<title>T</title><script>go(\"main?page=1\")</script>", 1,
+         "Quarlen - T"},
+        {"twelve", "<title>T</title>\"main?page=12\"", 12, "Quarlen - T"},
+        {"spaces inside quotes", "<title>T</title>\"main?page=  12 \"", 12, "Quarlen - T"},
+        {"line breaks inside quotes", "<title>T</title>\"main?page=\r\n12\n\"", 12, "Quarlen - T"},
+        {"more query", "<title>T</title>\"main?page=2&x=3\"", 1, "Quarlen - T"},
+        {"no closing quote", "<title>T</title>\"main?page=7", 1, "Quarlen - T"},
+        {"zero passes", "\"main?page=0\"<title>T</title>", 0, "Quarlen - T"},
+        {"negative passes", "\"main?page=-3\"", -3, "Quarlen - "},
+        {"hexadecimal", "\"main?page=$10\"", 16, "Quarlen - "},
+        {"empty number", "\"main?page=\"", 1, "Quarlen - "},
+        {"no marker", "<title>T</title>", 1, "Quarlen - T"},
+        {"upper-case title tag", "<TITLE>T</TITLE>\"main?page=3\"", 3, "Quarlen - "},
+        {"title over lines", "<title>\r\nMy Book\r\n</title>", 1, "Quarlen - My Book"},
+        {"LF and CR line ends", "<title>\nMy\rBook\n</title>", 1, "Quarlen - My\r\nBook"},
+        {"empty title", "<title></title>", 1, "Quarlen - "},
+        {"empty file", "", 1, "Quarlen - "},
+        {"byte order mark kept", "\xEF\xBB\xBF<title>T</title>", 1, "Quarlen - T"},
+        {"zero byte inside", std::string("<title>a\0b</title>", 19), 1,
+         std::string("Quarlen - a\0b", 13)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        WriteFile(dir.File("index.html"), c.html);
+        Shell shell;
+        EXPECT_EQ(shell.Form.ReadStartPage(dir.File("index.html")), c.page);
+        EXPECT_EQ(shell.Window.Caption(), c.caption);
+        EXPECT_EQ(shell.Log, CallLog{"SetCaption " + c.caption});
+    }
+}
+
+TEST(ShellStartPage, MissingIndexGivesPageOneAndLeavesTheCaption) {
+    TempDir dir;
+    Shell shell;
+    EXPECT_EQ(shell.Form.ReadStartPage(dir.File("index.html")), 1);
+    EXPECT_EQ(shell.Window.Caption(), "Quarlen");
+    EXPECT_TRUE(shell.Log.empty());
+}
+
+TEST(ShellStartPage, UnreadableIndexRaisesAndLeavesTheCaption) {
+    if (RunningAsRoot()) GTEST_SKIP() << "root reads anything";
+    TempDir dir;
+    WriteFile(dir.File("index.html"), "<title>T</title>");
+    ASSERT_EQ(::chmod(dir.File("index.html").c_str(), 0), 0);
+    Shell shell;
+    EXPECT_THROW(shell.Form.ReadStartPage(dir.File("index.html")), EFOpenError);
+    EXPECT_TRUE(shell.Log.empty());
+}
+
+}  // namespace
+}  // namespace quarlen::test

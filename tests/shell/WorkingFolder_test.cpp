@@ -1,0 +1,218 @@
+// The private temporary folder and the emptying of a folder, on real files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "MainFrm.h"
+#include "ShellFakes.h"
+#include "UserFolders.h"
+
+namespace quarlen::test {
+namespace {
+
+struct Shell {
+    Shell() : Window(Log), Host(Log), Form(Window, Host) {}
+    CallLog Log;
+    FakeWindow Window;
+    FakeFlashHost Host;
+    TMainForm Form;
+};
+
+mode_t ModeOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode;
+}
+
+std::string OurFolderUnder(const std::string& tmp) {
+    return tmp + "/quarlen-" + std::to_string(::geteuid());
+}
+
+TEST(ShellTempFolder, RuntimeFolderEndsInABackslash) {
+    ShellEnvironment env;
+    Shell shell;
+    EXPECT_EQ(shell.Form.GetTempFolder(), env.Run + "\\");
+    ::setenv("XDG_RUNTIME_DIR", (env.Run + "/").c_str(), 1);
+    EXPECT_EQ(shell.Form.GetTempFolder(), env.Run + "\\");
+    EXPECT_FALSE(Exists(OurFolderUnder(env.Tmp)));
+}
+
+TEST(ShellTempFolder, WithoutAUsableRuntimeFolderOneOfOursUnderTmpdir) {
+    ShellEnvironment env;
+    ASSERT_EQ(::mkdir((env.Root.Path() + "/open").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod((env.Root.Path() + "/open").c_str(), 0777), 0);
+    const struct {
+        const char* why;
+        std::optional<std::string> runtime;
+    } cases[] = {
+        {"unset", std::nullopt},
+        {"empty", ""},
+        {"relative", "run"},
+        {"missing", env.Root.Path() + "/missing"},
+        {"open to others", env.Root.Path() + "/open"},
+        {"a file", env.Exe()},
+    };
+    WriteFile(env.Exe(), "x");
+    const std::string ours = OurFolderUnder(env.Tmp);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (c.runtime)
+            ::setenv("XDG_RUNTIME_DIR", c.runtime->c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+        Shell shell;
+        EXPECT_EQ(shell.Form.GetTempFolder(), ours + "\\");
+        EXPECT_EQ(ModeOf(ours) & 07777, 0700u);
+        EXPECT_TRUE(S_ISDIR(ModeOf(ours)));
+    }
+}
+
+TEST(ShellTempFolder, OurFolderLeftOpenIsClosedAgain) {
+    ShellEnvironment env;
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const std::string ours = OurFolderUnder(env.Tmp);
+    ASSERT_EQ(::mkdir(ours.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(ours.c_str(), 0755), 0);
+    Shell shell;
+    EXPECT_EQ(shell.Form.GetTempFolder(), ours + "\\");
+    EXPECT_EQ(ModeOf(ours) & 07777, 0700u);
+}
+
+TEST(ShellTempFolder, SomethingElseInOurFolderPlaceIsRefused) {
+    ShellEnvironment env;
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const std::string ours = OurFolderUnder(env.Tmp);
+    const std::string elsewhere = env.Root.Path() + "/elsewhere";
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0755), 0);
+
+    ASSERT_EQ(::symlink(elsewhere.c_str(), ours.c_str()), 0);
+    Shell shell;
+    EXPECT_THROW(shell.Form.GetTempFolder(), Exception);
+    EXPECT_EQ(ModeOf(elsewhere) & 07777, 0755u) << "the link's target is not touched";
+
+    ASSERT_EQ(::unlink(ours.c_str()), 0);
+    WriteFile(ours, "a file");
+    EXPECT_THROW(shell.Form.GetTempFolder(), Exception);
+}
+
+// A folder tree with every kind of entry, and things outside it that links
+// inside point to.
+struct Tree {
+    explicit Tree(const TempDir& root) : Folder(root.File("work")), Outside(root.File("outside")) {
+        for (const std::string& dir : {Folder, Outside, Outside + "/dir", Folder + "/sub",
+                                       Folder + "/sub/deeper", Folder + "/sub/.hidden-dir"})
+            EXPECT_EQ(::mkdir(dir.c_str(), 0700), 0) << dir;
+        WriteFile(Outside + "/target.txt", "target");
+        WriteFile(Outside + "/dir/inside.txt", "inside");
+        WriteFile(Folder + "/a.txt", "a");
+        WriteFile(Folder + "/.hidden", "h");
+        WriteFile(Folder + "/ro.txt", "read-only");
+        EXPECT_EQ(::chmod((Folder + "/ro.txt").c_str(), 0444), 0);
+        WriteFile(Folder + "/sub/b.txt", "b");
+        WriteFile(Folder + "/sub/deeper/c.txt", "c");
+        WriteFile(Folder + "/sub/.hidden-dir/d", "d");
+        EXPECT_EQ(::symlink((Outside + "/target.txt").c_str(), (Folder + "/file-link").c_str()), 0);
+        EXPECT_EQ(::symlink((Outside + "/dir").c_str(), (Folder + "/sub/dir-link").c_str()), 0);
+        EXPECT_EQ(::symlink((Outside + "/gone").c_str(), (Folder + "/dangling").c_str()), 0);
+    }
+    void ExpectOutsideIntact() const {
+        EXPECT_EQ(ReadFile(Outside + "/target.txt"), "target");
+        EXPECT_EQ(ReadFile(Outside + "/dir/inside.txt"), "inside");
+    }
+    std::string Folder;
+    std::string Outside;
+};
+
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<TFolderEntry> entries;
+    EXPECT_TRUE(ListFolder(folder, entries));
+    std::vector<std::string> names;
+    for (const TFolderEntry& entry : entries)
+        if (entry.Name != "." && entry.Name != "..") names.push_back(entry.Name);
+    return names;
+}
+
+TEST(ShellClearFolder, EmptiesDepthFirstAndRemovesLinksNotTheirTargets) {
+    for (const std::string suffix : {"", "\\", "/"}) {
+        SCOPED_TRACE("path suffix [" + suffix + "]");
+        TempDir root;
+        const Tree tree(root);
+        Shell shell;
+        shell.Form.ClearFolder(tree.Folder + suffix);
+        EXPECT_TRUE(DirectoryExists(tree.Folder)) << "the folder itself stays";
+        EXPECT_EQ(Entries(tree.Folder), std::vector<std::string>{});
+        tree.ExpectOutsideIntact();
+    }
+}
+
+TEST(ShellClearFolder, FolderThatIsALinkIsNotFollowed) {
+    TempDir root;
+    const Tree tree(root);
+    const std::string link = root.File("link-to-outside");
+    ASSERT_EQ(::symlink(tree.Outside.c_str(), link.c_str()), 0);
+    Shell shell;
+    shell.Form.ClearFolder(link);
+    shell.Form.ClearFolder(link + "\\");
+    tree.ExpectOutsideIntact();
+}
+
+TEST(ShellClearFolder, MissingFolderIsNothingToDo) {
+    TempDir root;
+    Shell shell;
+    shell.Form.ClearFolder(root.File("missing"));
+    EXPECT_FALSE(Exists(root.File("missing")));
+}
+
+TEST(ShellClearFolder, NameWithABackslashNeverReachesOutside) {
+    TempDir root;
+    ASSERT_EQ(::mkdir(root.File("work").c_str(), 0700), 0);
+    WriteFile(root.File("victim"), "precious");
+    WriteFile(root.File("work") + "/..\\victim", "odd name");
+    Shell shell;
+    shell.Form.ClearFolder(root.File("work"));
+    EXPECT_EQ(ReadFile(root.File("victim")), "precious");
+}
+
+TEST(ShellClearFolder, WhatTheSystemRefusesStaysWithItsFolderChain) {
+    if (RunningAsRoot()) GTEST_SKIP() << "root may delete anything";
+    TempDir root;
+    const std::string work = root.File("work");
+    for (const std::string& dir : {work, work + "/sub", work + "/sub/locked"})
+        ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    WriteFile(work + "/a.txt", "a");
+    WriteFile(work + "/sub/b.txt", "b");
+    WriteFile(work + "/sub/locked/keep.txt", "kept");
+    ASSERT_EQ(::chmod((work + "/sub/locked").c_str(), 0500), 0);
+    Shell shell;
+    shell.Form.ClearFolder(work);
+    EXPECT_EQ(ReadFile(work + "/sub/locked/keep.txt"), "kept");
+    EXPECT_EQ(Entries(work), std::vector<std::string>{"sub"});
+    EXPECT_EQ(Entries(work + "/sub"), std::vector<std::string>{"locked"});
+    ::chmod((work + "/sub/locked").c_str(), 0700);
+}
+
+TEST(ShellClearFolder, ListingReportsLinksAsLinksAndDotNamesAsHidden) {
+    TempDir root;
+    const Tree tree(root);
+    std::vector<TFolderEntry> entries;
+    ASSERT_TRUE(ListFolder(tree.Folder + "/sub", entries));
+    bool sawLink = false;
+    for (const TFolderEntry& entry : entries) {
+        if (entry.Name == "dir-link") {
+            sawLink = true;
+            EXPECT_TRUE(entry.SymLink);
+            EXPECT_EQ(entry.Attr & faDirectory, 0u);
+        }
+        if (entry.Name == ".hidden-dir") {
+            EXPECT_EQ(entry.Attr, faDirectory | faHidden);
+        }
+        if (entry.Name == "deeper") {
+            EXPECT_EQ(entry.Attr, faDirectory);
+        }
+    }
+    EXPECT_TRUE(sawLink);
+    EXPECT_FALSE(ListFolder(root.File("missing"), entries));
+}
+
+}  // namespace
+}  // namespace quarlen::test
