@@ -2,8 +2,12 @@
 # Installs what building and testing need on a Debian 12 machine (as root).
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config zlib1g-dev libisal-dev libgtest-dev
-          clang libclang-rt-14-dev zip unzip 7zip libarchive-tools)
+          clang libclang-rt-14-dev zip unzip 7zip libarchive-tools
+          # the player (GTK 3 + WebKitGTK) and its end-to-end test under a virtual X server
+          libgtk-3-dev libwebkit2gtk-4.1-dev xvfb openbox xdotool wmctrl x11-utils imagemagick)
 missing=()
+# The build fetches Ruffle with npm; a machine that has Node.js from elsewhere keeps it.
+command -v npm >/dev/null || missing+=(nodejs npm)
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done

@@ -10,7 +10,8 @@ for variant in release asan zlib; do
   dir=build-ci-$variant
   flags=(-DQUARLEN_BENCH=OFF)
   [ "$variant" = asan ] && flags+=(-DQUARLEN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
-  [ "$variant" = zlib ] && flags+=(-DQUARLEN_INFLATE=zlib)
+  # The player does not inflate: the zlib build leaves it out.
+  [ "$variant" = zlib ] && flags+=(-DQUARLEN_INFLATE=zlib -DQUARLEN_PLAYER=OFF)
   cmake -S . -B "$dir" -G Ninja "${flags[@]}"
   cmake --build "$dir" -j "$jobs"
   echo "== tests: $variant"

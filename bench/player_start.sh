@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Start-up time of the player: from starting a packed player that carries a
+# publication of about 20 MB in 500 files (the sample movie plus generated
+# pictures-like and text files) to the movie's first drawn frame, and the
+# part of it the launch spends copying out and unpacking the archive. The
+# player's own trace (QUARLEN_TRACE_STARTUP) gives the steps; the clock is
+# the wall clock, shared with this script. Runs under a virtual X server with
+# a window manager; prints every run and the medians.
+#
+# Usage: bench/player_start.sh BUILD_DIR [RUNS]   (BUILD_DIR holds quarlen)
+set -euo pipefail
+
+build=$(cd "${1:?usage: player_start.sh BUILD_DIR [RUNS]}" && pwd)
+runs=${2:-5}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$build/player_start
+rm -rf "$work" && mkdir -p "$work"
+export XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true' EXIT
+display=
+for n in $(seq 151 200); do
+  if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then display=:$n; break; fi
+done
+export DISPLAY=${display:?no free X display}
+Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do xprop -root >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+sleep 1
+
+# The publication: 250 incompressible files of 64 KiB (stored as they are,
+# like JPEG pictures) and 250 text files of about 18 KiB (deflated), in 10
+# folders, beside the sample's main.swf and index.html.
+python3 "$here/../sample/make_sample.py" "$work/publication"
+python3 - "$work/publication" <<'EOF'
+import os, random, sys
+root = sys.argv[1]
+rng = random.Random(1)
+words = "page chapter figure table note section index search sound picture".split()
+for i in range(500):
+    folder = os.path.join(root, "data%02d" % (i % 10))
+    os.makedirs(folder, exist_ok=True)
+    if i % 2 == 0:
+        with open(os.path.join(folder, "pic%03d.jpg" % i), "wb") as f:
+            f.write(rng.randbytes(64 * 1024))
+    else:
+        text = " ".join(rng.choice(words) for _ in range(3000))
+        with open(os.path.join(folder, "text%03d.xml" % i), "w") as f:
+            f.write("<text>%s</text>\n" % text)
+EOF
+python3 - "$work/publication" "$work/publication.zip" <<'EOF'
+import os, sys, zipfile
+root, out = sys.argv[1], sys.argv[2]
+with zipfile.ZipFile(out, "w") as z:
+    for folder, _, files in sorted(os.walk(root)):
+        for name in sorted(files):
+            path = os.path.join(folder, name)
+            method = zipfile.ZIP_STORED if name.endswith(".jpg") else zipfile.ZIP_DEFLATED
+            z.write(path, os.path.relpath(path, root), compress_type=method)
+EOF
+cat "$build/quarlen" "$work/publication.zip" >"$work/player"
+printf '%010d' "$(stat -c %s "$build/quarlen")" >>"$work/player"
+chmod +x "$work/player"
+echo "publication: $(find "$work/publication" -type f | wc -l) files," \
+  "$(du -sb "$work/publication" | cut -f1) bytes; archive $(stat -c %s "$work/publication.zip") bytes"
+
+step() { awk -v s="$2" '$1 == "quarlen-trace" && $3 == s { print $2; exit }' "$1"; }
+results=$work/results.txt
+: >"$results"
+for run in $(seq "$runs"); do
+  log=$work/run$run.log
+  start=$(date +%s%6N)
+  QUARLEN_TRACE_STARTUP=1 "$work/player" >/dev/null 2>"$log" &
+  player=$!
+  for _ in $(seq 600); do grep -q ' first-frame$' "$log" && break; sleep 0.1; done
+  wmctrl -c "Quarlen - " || true
+  for _ in $(seq 100); do kill -0 "$player" 2>/dev/null || break; sleep 0.1; done
+  kill "$player" 2>/dev/null || true
+  wait "$player" 2>/dev/null || true
+  frame=$(step "$log" first-frame)
+  [ -n "$frame" ] || { echo "run $run: no first frame"; continue; }
+  awk -v start="$start" -v mapped="$(step "$log" window-mapped)" \
+    -v l0="$(step "$log" launch-start)" -v l1="$(step "$log" launch-end)" \
+    -v ready="$(step "$log" page-ready)" -v loaded="$(step "$log" movie-loaded)" \
+    -v frame="$frame" -v run="$run" 'BEGIN {
+      total = (frame - start) / 1e6; unpack = (l1 - l0) / 1e6
+      printf "run %d: first frame %.2f s (window %.2f, launch %.2f-%.2f, page ready %.2f, movie loaded %.2f); unpacking %.3f s = %.1f%%\n",
+        run, total, (mapped - start) / 1e6, (l0 - start) / 1e6, (l1 - start) / 1e6,
+        (ready - start) / 1e6, (loaded - start) / 1e6, unpack, 100 * unpack / total
+      print total, unpack > "/dev/stderr" }' 2>>"$results"
+done
+sort -n "$results" | awk '{ t[NR] = $1 } END { printf "median first frame: %.2f s of %d runs\n", t[int((NR + 1) / 2)], NR }'
+sort -n -k2 "$results" | awk '{ u[NR] = $2 } END { printf "median unpacking: %.3f s\n", u[int((NR + 1) / 2)] }'
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
