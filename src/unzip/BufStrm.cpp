@@ -95,6 +95,7 @@ bool TS_BufferStream::StoreBlock() {
 
 int32_t TS_BufferStream::Read(void* buffer, int32_t count) {
     if (count <= 0) return 0;
+    FJustSought = false;
     auto* dest = static_cast<uint8_t*>(buffer);
     // The hot path: the request lies inside the loaded block.
     if (FMode == smReading && count <= FLimit - FCursor) {
@@ -205,6 +206,16 @@ int64_t TS_BufferStream::Seek(int64_t offset, TSeekOrigin origin) {
     }
 
     if (target == current) return current;  // position queries stay free
+    if (FMode == smReading && FInnerPos >= 0) {
+        // A target inside the loaded block only moves the cursor: reading a
+        // header and stepping over its name costs no system call.
+        const int64_t blockStart = FInnerPos - (FLimit - FBlock.get());
+        if (target >= blockStart && target <= FInnerPos) {
+            FCursor = FBlock.get() + (target - blockStart);
+            FJustSought = true;
+            return target;
+        }
+    }
     if (FMode == smWriting && !StoreBlock()) throw Exception("Seek error");
     FInnerPos = FInner->Seek(target, soBeginning);
     FCursor = nullptr;
@@ -213,7 +224,9 @@ int64_t TS_BufferStream::Seek(int64_t offset, TSeekOrigin origin) {
 }
 
 void TS_BufferStream::UngetByte(uint8_t byte) {
-    if (FCursor == nullptr || FCursor <= FBlock.get()) throw EStreamError("Putback overflow");
+    // Nothing read since a seek: there is no byte to put back in front of.
+    if (FCursor == nullptr || FCursor <= FBlock.get() || FJustSought)
+        throw EStreamError("Putback overflow");
     --FCursor;
     *FCursor = byte;
 }

@@ -1,7 +1,8 @@
 // A stream with one block buffer in front of another stream, used for reading
 // or for writing at a time. Small reads of headers and compressed data and the
 // many small writes of extraction reach the file in whole blocks; seeking to
-// the current position is free, any real seek drops the buffer. When nothing
+// the current position or inside the loaded block is free, any other seek
+// drops the buffer. When nothing
 // is buffered, the whole blocks of a large request move between the caller
 // and the inner stream in one transfer, without a copy (one block event per
 // transfer).
@@ -69,7 +70,8 @@ class TS_BufferStream : public TStream {
     TStreamMode FMode = smIdle;
     bool FSyncOnFree = false;
     bool FHasWritten = false;
-    int64_t FInnerPos = -1;  // -1: not known
+    int64_t FInnerPos = -1;    // -1: not known
+    bool FJustSought = false;  // a seek inside the block came after the last read
 };
 
 }  // namespace quarlen

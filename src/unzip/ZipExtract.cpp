@@ -114,6 +114,7 @@ struct TZipReader::RunState {
     int extractedCount = 0;
     bool retryEntry = false;
     bool skipAnswer = false;
+    std::string checkedFolder;  // the output folder last found free of links
 };
 
 int TZipReader::PresentMessage(int messageID, const std::string& msg1, const std::string& msg2,
@@ -264,13 +265,23 @@ void TZipReader::ExtractEntry(int32_t fileIndex, RunState& run) {
     if (OnStartUnZip) OnStartUnZip(this, fileIndex, fName, skip);
     if (skip) return;
     // The system would see a name cut at a NUL byte: such a name is refused.
-    if (w.FileName == "." || w.FileName == ".." || w.FileName.find('\0') != std::string::npos ||
-        (!TestOnly && PathCrossesSymlink(FDestDir, fName))) {
+    if (w.FileName == "." || w.FileName == ".." || w.FileName.find('\0') != std::string::npos) {
         giveUp(skipCannotCreate, fName);
         return;
     }
+    // Nothing is written through a link that stands inside the destination:
+    // the folders are checked here (entries of one folder mostly come
+    // together, so each is checked once), the file itself is never opened
+    // through a link.
     const std::string folder = ExtractFileDir(fName);
-    if (!TestOnly && !folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
+    if (!TestOnly && folder != run.checkedFolder) {
+        if (PathCrossesSymlink(FDestDir, folder)) {
+            giveUp(skipCannotCreate, fName);
+            return;
+        }
+        if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
+        run.checkedFolder = folder;
+    }
 
     if (w.IsEncrypted()) {
         const uint8_t expected = EncryptionCheckByte(w.CRC32, static_cast<uint16_t>(w.DosDateTime),

@@ -187,11 +187,22 @@ TEST(BufStrmSeek, ToCurrentPositionKeepsTheBlockAndElsewhereDropsIt) {
     EXPECT_EQ(ReadExactly(stream, 5), Slice(data, 10, 5));
     EXPECT_EQ(inner.reads, 1);
 
-    // A target inside the loaded block still costs a fresh load.
+    // A target inside the loaded block only moves the cursor.
     EXPECT_EQ(stream.Seek(20, soBeginning), 20);
-    EXPECT_EQ(stream.Mode(), smIdle);
+    EXPECT_EQ(stream.Mode(), smReading);
     EXPECT_EQ(ReadExactly(stream, 5), Slice(data, 20, 5));
-    EXPECT_EQ(inner.reads, 2);
+    EXPECT_EQ(stream.Seek(2, soBeginning), 2);
+    EXPECT_EQ(ReadExactly(stream, 3), Slice(data, 2, 3));
+    EXPECT_EQ(inner.reads, 1);
+
+    // Outside it, the block is dropped and loaded afresh.
+    TMemoryInner big(Pattern(3 * kBlock));
+    TS_BufferStream far(&big, kBlock);
+    ReadExactly(far, 10);
+    EXPECT_EQ(far.Seek(kBlock + 5, soBeginning), kBlock + 5);
+    EXPECT_EQ(far.Mode(), smIdle);
+    EXPECT_EQ(ReadExactly(far, 5), Slice(Pattern(3 * kBlock), kBlock + 5, 5));
+    EXPECT_EQ(big.reads, 2);
 }
 
 TEST(BufStrmSeek, EndCountsPendingBytesPastTheInnerEnd) {

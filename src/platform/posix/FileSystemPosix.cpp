@@ -180,24 +180,26 @@ int32_t FileGetAttr(const std::string& name) {
 
 bool FileSetAttr(const std::string& name, uint32_t attributes) {
     const std::string path = SystemPath(name);
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return false;
-    const bool folder = S_ISDIR(info.st_mode);
     constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
-    mode_t mode = info.st_mode & 0777;
     const mode_t unixMode = static_cast<mode_t>(attributes >> 16);
     const mode_t unixType = unixMode & S_IFMT;
-    if (unixType == S_IFREG || unixType == S_IFDIR) {
-        mode = unixMode & 0777;
-    } else if (attributes & faReadOnly) {
+    // A Unix mode says all: no need to look at the file first.
+    if (unixType == S_IFREG) return ::chmod(path.c_str(), unixMode & 0777) == 0;
+    if (unixType == S_IFDIR) return ::chmod(path.c_str(), (unixMode & 0777) | S_IRWXU) == 0;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return false;
+    mode_t mode = info.st_mode & 0777;
+    if (attributes & faReadOnly) {
         mode &= static_cast<mode_t>(~kWriteBits);
     } else if ((mode & kWriteBits) == 0) {
         // Writable again: give back the write bits the umask allows.
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode |= kWriteBits & ~mask;
+    } else {
+        return true;  // already as asked
     }
-    if (folder) mode |= S_IRWXU;
+    if (S_ISDIR(info.st_mode)) mode |= S_IRWXU;
     return ::chmod(path.c_str(), mode) == 0;
 }
 
