@@ -22,6 +22,13 @@ int64_t ClampToInt64(uint64_t value) {
     return value > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(value);
 }
 
+// Sizes from a damaged archive can add up past 64 bits: the totals saturate.
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+    int64_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? INT64_MAX : INT64_MIN;
+}
+
 // The output of a test run: counts what it is given and keeps nothing.
 class NullStream : public TStream {
   public:
@@ -84,7 +91,7 @@ class TZipReader::EntryIO : public ExtractHost {
             FReader.OnFilePercentDone(&FReader,
                                       PercentOf(State->BytesWritten, State->UncompressedSize));
         if (FReader.OnTotalPercentDone) {
-            FReader.TotalDone += count;
+            FReader.TotalDone = SaturatingAdd(FReader.TotalDone, count);
             FReader.OnTotalPercentDone(&FReader, PercentOf(FReader.TotalDone, FReader.TotalBytes));
         }
     }
@@ -189,7 +196,7 @@ int TZipReader::RunExtraction(TStream*& archive) {
                 }
             }
             if (entry.Selected)
-                TotalBytes += ClampToInt64(entry.UncompressedSize());
+                TotalBytes = SaturatingAdd(TotalBytes, ClampToInt64(entry.UncompressedSize()));
             else
                 --run.numFiles;
         }
@@ -211,7 +218,7 @@ int TZipReader::RunExtraction(TStream*& archive) {
 }
 
 void TZipReader::DiscountSkippedEntry(const TZipHeaderInfo& working) {
-    TotalBytes -= ClampToInt64(working.UncompressedSize());
+    TotalBytes = SaturatingAdd(TotalBytes, -ClampToInt64(working.UncompressedSize()));
 }
 
 uint8_t TZipReader::ReadEncryptionHeader(TStream& archive, const std::string& password) {

@@ -85,10 +85,20 @@ std::string BuildZip(const ZipSpec& given) {
                                         ? static_cast<uint32_t>(e.centralOffsetOverride)
                                         : offsets[i];
             out.U32(0x02014B50).U16(e.madeBy).U16(20).U16(flags).U16(e.method);
-            out.U32(e.dosDateTime).U32(crcOf(e)).U32(size).U32(usizeOf(e));
-            out.U16(static_cast<uint16_t>(e.name.size())).U16(0);
+            // A ZIP64 uncompressed size goes into an extra block behind the escape.
+            Bytes extra;
+            if (e.zip64UncompressedSize >= 0)
+                extra.U16(1).U16(8).U64(static_cast<uint64_t>(e.zip64UncompressedSize));
+            out.U32(e.dosDateTime).U32(crcOf(e)).U32(size);
+            out.U32(e.zip64UncompressedSize >= 0 ? 0xFFFFFFFF : usizeOf(e));
+            out.U16(static_cast<uint16_t>(e.name.size()));
+            out.U16(static_cast<uint16_t>(extra.data.size()));
             out.U16(static_cast<uint16_t>(e.comment.size())).U16(0).U16(0);
-            out.U32(e.externalAttributes).U32(offset).Text(e.name).Text(e.comment);
+            out.U32(e.externalAttributes)
+                .U32(offset)
+                .Text(e.name)
+                .Append(extra.data)
+                .Text(e.comment);
         }
     }
     const uint32_t centralSize =

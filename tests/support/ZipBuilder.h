@@ -21,6 +21,7 @@ struct ZipEntrySpec {
     int64_t crcOverride = -1;            // a CRC-32 other than the data's
     int64_t uncompressedSizeOverride = -1;
     int64_t compressedSizeOverride = -1;  // recorded in both headers
+    int64_t zip64UncompressedSize = -1;   // a ZIP64 size in the central record
     uint16_t method = 0;                  // the method recorded; the data is always stored as given
     bool encryptedFlag = false;
     bool deflate = false;         // store the data raw-deflated, method 8

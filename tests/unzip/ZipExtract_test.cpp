@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include <climits>
 
 #include "FileSystem.h"
 #include "Hooks.h"
@@ -163,6 +165,20 @@ TEST(ZipExtract, CrcMismatchAndOversizeDeleteTheFile) {
     EXPECT_FALSE(FileExists(x.Out("crc.txt")));
     EXPECT_FALSE(FileExists(x.Out("big.txt")));
     EXPECT_EQ(x.badCrc, (std::vector<int>{1, 2}));
+}
+
+// Found by fuzzing: the sum of huge declared sizes overflowed 64 bits.
+TEST(ZipExtract, HugeDeclaredSizesDoNotOverflowTheTotals) {
+    ZipSpec spec;
+    spec.entries = {Entry("a.bin", "a"), Entry("b.bin", "b"), Entry("c.bin", "c")};
+    spec.entries[0].zip64UncompressedSize = INT64_MAX;
+    spec.entries[1].zip64UncompressedSize = INT64_MAX;
+    Extraction x(BuildZip(spec));
+    int64_t announced = 0;
+    x.reader.OnStartUnZipInfo = [&](TObject*, int, int64_t total, bool&) { announced = total; };
+    x.reader.TestOnly = true;
+    EXPECT_EQ(x.ExtractAll(), 3);  // the data is short of the sizes, not beyond them
+    EXPECT_EQ(announced, INT64_MAX);
 }
 
 TEST(ZipExtract, UnknownMethod) {
