@@ -5,7 +5,10 @@
 # part of it the launch spends copying out and unpacking the archive. The
 # player's own trace (QUARLEN_TRACE_STARTUP) gives the steps; the clock is
 # the wall clock, shared with this script. Runs under a virtual X server with
-# a window manager; prints every run and the medians.
+# a window manager; prints every run and the medians. The machine may be
+# shared, so each run also gives the CPU time spent until the first frame by
+# the player and by its web process (all other helper processes together as
+# "other"), which the load of others disturbs far less than the wall clock.
 #
 # Usage: bench/player_start.sh BUILD_DIR [RUNS]   (BUILD_DIR holds quarlen)
 set -euo pipefail
@@ -68,6 +71,35 @@ chmod +x "$work/player"
 echo "publication: $(find "$work/publication" -type f | wc -l) files," \
   "$(du -sb "$work/publication" | cut -f1) bytes; archive $(stat -c %s "$work/publication.zip") bytes"
 
+# CPU seconds (user + system) of process $1 and its descendants, as
+# "player web other": the web process does the script, WebAssembly and drawing.
+cpu_tree() {
+  # Processes may end while this reads them: a file that cannot be read is skipped.
+  printf '%s\n' /proc/[0-9]*/stat | awk -v root="$1" -v tick="$(getconf CLK_TCK)" '
+    {
+      file = $0
+      if ((getline line < file) <= 0) next
+      close(file)
+      close_at = 0
+      for (i = length(line); i > 0; i--) if (substr(line, i, 1) == ")") { close_at = i; break }
+      name = substr(line, index(line, "(") + 1, close_at - index(line, "(") - 1)
+      split(substr(line, close_at + 2), f, " ")
+      pid = file; sub("/proc/", "", pid); sub("/stat", "", pid)
+      parent[pid] = f[2]; cpu[pid] = (f[12] + f[13]) / tick; comm[pid] = name
+    }
+    END {
+      for (pid in parent) {
+        p = pid
+        while (p in parent && p != root) p = parent[p]
+        if (p != root) continue
+        if (pid == root) player += cpu[pid]
+        else if (comm[pid] ~ /^WebKitWebProces/) web += cpu[pid]
+        else other += cpu[pid]
+      }
+      printf "%.2f %.2f %.2f\n", player, web, other
+    }'
+}
+
 step() { awk -v s="$2" '$1 == "quarlen-trace" && $3 == s { print $2; exit }' "$1"; }
 results=$work/results.txt
 : >"$results"
@@ -76,7 +108,8 @@ for run in $(seq "$runs"); do
   start=$(date +%s%6N)
   QUARLEN_TRACE_STARTUP=1 "$work/player" >/dev/null 2>"$log" &
   player=$!
-  for _ in $(seq 600); do grep -q ' first-frame$' "$log" && break; sleep 0.1; done
+  for _ in $(seq 1200); do grep -q ' first-frame$' "$log" && break; sleep 0.05; done
+  read -r cpu_player cpu_web cpu_other < <(cpu_tree "$player")
   wmctrl -c "Quarlen - " || true
   for _ in $(seq 100); do kill -0 "$player" 2>/dev/null || break; sleep 0.1; done
   kill "$player" 2>/dev/null || true
@@ -86,13 +119,18 @@ for run in $(seq "$runs"); do
   awk -v start="$start" -v mapped="$(step "$log" window-mapped)" \
     -v l0="$(step "$log" launch-start)" -v l1="$(step "$log" launch-end)" \
     -v ready="$(step "$log" page-ready)" -v loaded="$(step "$log" movie-loaded)" \
-    -v frame="$frame" -v run="$run" 'BEGIN {
+    -v frame="$frame" -v run="$run" -v cp="$cpu_player" -v cw="$cpu_web" -v co="$cpu_other" 'BEGIN {
       total = (frame - start) / 1e6; unpack = (l1 - l0) / 1e6
-      printf "run %d: first frame %.2f s (window %.2f, launch %.2f-%.2f, page ready %.2f, movie loaded %.2f); unpacking %.3f s = %.1f%%\n",
+      printf "run %d: first frame %.2f s (window %.2f, launch %.2f-%.2f, page ready %.2f, movie loaded %.2f); unpacking %.3f s = %.1f%%; CPU player %.2f s, web %.2f s, other %.2f s\n",
         run, total, (mapped - start) / 1e6, (l0 - start) / 1e6, (l1 - start) / 1e6,
-        (ready - start) / 1e6, (loaded - start) / 1e6, unpack, 100 * unpack / total
-      print total, unpack > "/dev/stderr" }' 2>>"$results"
+        (ready - start) / 1e6, (loaded - start) / 1e6, unpack, 100 * unpack / total, cp, cw, co
+      print total, unpack, cp, cw, co, cp + cw + co > "/dev/stderr" }' 2>>"$results"
 done
-sort -n "$results" | awk '{ t[NR] = $1 } END { printf "median first frame: %.2f s of %d runs\n", t[int((NR + 1) / 2)], NR }'
-sort -n -k2 "$results" | awk '{ u[NR] = $2 } END { printf "median unpacking: %.3f s\n", u[int((NR + 1) / 2)] }'
+median() {  # median of column $1 of the results
+  sort -n -k"$1" "$results" | awk -v c="$1" '{ v[NR] = $c } END { printf "%.2f", v[int((NR + 1) / 2)] }'
+}
+echo "median first frame: $(median 1) s of $(wc -l <"$results") runs"
+echo "median unpacking: $(median 2) s"
+echo "median CPU to first frame: player $(median 3) s, web process $(median 4) s," \
+  "other $(median 5) s, all $(median 6) s"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -209,7 +209,12 @@ void TRuffleFlashHost::OnPageMessage(JSCValue* message) {
     if (kind == "ready") {
         TraceStartup("page-ready");
         FPageReady = true;
-        if (FPlayRequested) StartMovie();
+        // Ruffle's WebAssembly compiles in the meantime when the movie is not
+        // there yet; when it is, the movie's own player does that at once.
+        if (FPlayRequested)
+            StartMovie();
+        else
+            RunScript("quarlenWarmUp();");
     } else if (kind == "loaded") {
         TraceStartup("movie-loaded");
     } else if (kind == "frame") {
