@@ -9,14 +9,6 @@
 namespace quarlen::test {
 namespace {
 
-struct Shell {
-    Shell() : Window(Log), Host(Log), Form(Window, Host) {}
-    CallLog Log;
-    FakeWindow Window;
-    FakeFlashHost Host;
-    TMainForm Form;
-};
-
 TEST(ShellTrailer, FormsOfTheTenCharacters) {
     const struct {
         std::string trailer;

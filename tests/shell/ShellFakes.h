@@ -158,4 +158,13 @@ inline bool RunningAsRoot() {
     return ::geteuid() == 0;
 }
 
+// A form on fakes that share one call log.
+struct Shell {
+    Shell() : Window(Log), Host(Log), Form(Window, Host) {}
+    CallLog Log;
+    FakeWindow Window;
+    FakeFlashHost Host;
+    TMainForm Form;
+};
+
 }  // namespace quarlen::test

@@ -10,14 +10,6 @@
 namespace quarlen::test {
 namespace {
 
-struct Shell {
-    Shell() : Window(Log), Host(Log), Form(Window, Host) {}
-    CallLog Log;
-    FakeWindow Window;
-    FakeFlashHost Host;
-    TMainForm Form;
-};
-
 TEST(ShellTextBetween, Cases) {
     const struct {
         std::string text, start, end, result;

@@ -10,14 +10,6 @@
 namespace quarlen::test {
 namespace {
 
-struct Shell {
-    Shell() : Window(Log), Host(Log), Form(Window, Host) {}
-    CallLog Log;
-    FakeWindow Window;
-    FakeFlashHost Host;
-    TMainForm Form;
-};
-
 mode_t ModeOf(const std::string& path) {
     struct stat info {};
     EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;

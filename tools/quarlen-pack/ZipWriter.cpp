@@ -95,9 +95,9 @@ ZipWriter::Entry ZipWriter::NewEntry(const std::string& name, std::time_t modifi
     return entry;
 }
 
-void ZipWriter::WriteLocalHeader(const Entry& entry) {
-    std::string header;
-    Put32(header, kLocalHeaderSignature);
+// The fields local and central headers share, from "version needed" to the
+// name length.
+void ZipWriter::PutCommonFields(std::string& header, const Entry& entry) {
     Put16(header, kVersionNeeded);
     Put16(header, entry.flags);
     Put16(header, entry.method);
@@ -107,6 +107,12 @@ void ZipWriter::WriteLocalHeader(const Entry& entry) {
     Put32(header, entry.compressedBytes);
     Put32(header, entry.uncompressedBytes);
     Put16(header, static_cast<uint32_t>(entry.name.size()));
+}
+
+void ZipWriter::WriteLocalHeader(const Entry& entry) {
+    std::string header;
+    Put32(header, kLocalHeaderSignature);
+    PutCommonFields(header, entry);
     Put16(header, 0);  // no extra field
     header += entry.name;
     Write(header.data(), header.size());
@@ -203,15 +209,7 @@ void ZipWriter::Finish() {
         std::string header;
         Put32(header, kCentralHeaderSignature);
         Put16(header, kVersionMadeBy);
-        Put16(header, kVersionNeeded);
-        Put16(header, entry.flags);
-        Put16(header, entry.method);
-        Put16(header, entry.dosTime & 0xFFFF);
-        Put16(header, entry.dosTime >> 16);
-        Put32(header, entry.crc);
-        Put32(header, entry.compressedBytes);
-        Put32(header, entry.uncompressedBytes);
-        Put16(header, static_cast<uint32_t>(entry.name.size()));
+        PutCommonFields(header, entry);
         Put16(header, 0);  // extra field
         Put16(header, 0);  // comment
         Put16(header, 0);  // disk number

@@ -59,6 +59,7 @@ class ZipWriter {
 
     void Write(const void* data, size_t byteCount);
     void SeekTo(uint64_t position);
+    static void PutCommonFields(std::string& header, const Entry& entry);
     void WriteLocalHeader(const Entry& entry);
     Entry NewEntry(const std::string& name, std::time_t modified, uint32_t unixMode) const;
     uint64_t DeflateFrom(std::FILE* source, Entry& entry,
