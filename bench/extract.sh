@@ -9,10 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 work=${1:-/tmp/quarlen-bench}
 mkdir -p "$work"
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARLEN_TESTS=OFF >/dev/null
-cmake --build build-bench --target quarlen-unzip >/dev/null
-tool=$PWD/build-bench/quarlen-unzip
-sevenzip=$(command -v 7z || command -v 7zz)
+source bench/common.sh
 if [ ! -d "$work/corpus" ]; then python3 bench/make_corpus.py "$work/corpus"; fi
 [ -f "$work/corpus-deflate.zip" ] || (cd "$work" && zip -qr -6 corpus-deflate.zip corpus)
 [ -f "$work/corpus-stored.zip" ] || (cd "$work" && zip -qr -0 corpus-stored.zip corpus)

@@ -6,10 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 work=${1:-/tmp/quarlen-bench}
 mkdir -p "$work"
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARLEN_TESTS=OFF >/dev/null
-cmake --build build-bench --target quarlen-unzip >/dev/null
-tool=$PWD/build-bench/quarlen-unzip
-sevenzip=$(command -v 7z || command -v 7zz)
+source bench/common.sh
 for n in 100000 1000000; do
   archive=$work/many-$n.zip
   [ -f "$archive" ] || python3 bench/make_many_entries.py "$n" "$archive"

@@ -42,6 +42,12 @@ class QuarlenPack : public ::testing::Test {
                        " 2>&1",
                    messages);
     }
+    // The trailer: the image's length in ten zero-padded digits.
+    void ExpectTrailer(const std::string& packed) const {
+        char trailer[16];
+        std::snprintf(trailer, sizeof trailer, "%010zu", player.size());
+        EXPECT_EQ(packed.substr(packed.size() - 10), trailer);
+    }
     // The archive between the image and the trailer, written to name.
     std::string CutArchive(const std::string& packed, size_t imageBytes, const std::string& name) {
         const std::string archive = packed.substr(imageBytes, packed.size() - imageBytes - 10);
@@ -58,9 +64,7 @@ TEST_F(QuarlenPack, FolderBecomesArchiveBetweenImageAndTrailer) {
     const std::string packed = test::ReadFile(dir.File("out"));
     ASSERT_GT(packed.size(), player.size() + 10);
     EXPECT_EQ(packed.substr(0, player.size()), player);
-    char trailer[16];
-    std::snprintf(trailer, sizeof trailer, "%010zu", player.size());
-    EXPECT_EQ(packed.substr(packed.size() - 10), trailer);
+    ExpectTrailer(packed);
     CutArchive(packed, player.size(), "cut.zip");
 
     std::string listing;
@@ -86,9 +90,7 @@ TEST_F(QuarlenPack, RepackingReplacesThePublication) {
     ASSERT_EQ(Pack("first", "other", "second"), 0);
     const std::string packed = test::ReadFile(dir.File("second"));
     EXPECT_EQ(packed.substr(0, player.size()), player);
-    char trailer[16];
-    std::snprintf(trailer, sizeof trailer, "%010zu", player.size());
-    EXPECT_EQ(packed.substr(packed.size() - 10), trailer);
+    ExpectTrailer(packed);
     CutArchive(packed, player.size(), "cut.zip");
     std::string listing;
     ASSERT_EQ(Run("unzip -Z1 cut.zip", &listing), 0);
