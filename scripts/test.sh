@@ -23,7 +23,7 @@ CC=clang CXX=clang++ cmake -S . -B build-ci-fuzz -G Ninja -DQUARLEN_FUZZ=ON -DQU
 cmake --build build-ci-fuzz -j "$jobs"
 # libFuzzer writes new inputs into its corpus folder: give it a copy of the seeds.
 rm -rf build-ci-fuzz/corpus && mkdir -p build-ci-fuzz/corpus
-cp ../shared/fixtures/zip-samples/*.zip build-ci-fuzz/corpus/
+cp tests/fixtures/*.zip build-ci-fuzz/corpus/
 for target in build-ci-fuzz/*_fuzz; do
   echo "== fuzz smoke: $target"
   "$target" -runs=20000 build-ci-fuzz/corpus >build-ci-fuzz/fuzz.log 2>&1 \
