@@ -1,6 +1,5 @@
 #include "TestSupport.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 namespace quarlen::test {
 
@@ -86,21 +87,34 @@ TempDir::~TempDir() {
 }
 
 std::string FixturePath(const std::string& name) {
-    return std::string(QUARLEN_FIXTURES) + "/" + name;
+    const std::string path = std::string(QUARLEN_FIXTURES) + "/" + name;
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        ADD_FAILURE() << "missing fixture: " << path << " (see tests/fixtures/MANIFEST.md)";
+    return path;
+}
+
+std::vector<std::string> FixtureNames() {
+    const std::string list = std::string(QUARLEN_FIXTURES) + "/SHA256SUMS";
+    std::ifstream in(list);
+    std::vector<std::string> names;
+    std::string line;
+    // "<64 hex digits>  <name>", as sha256sum writes it.
+    while (std::getline(in, line))
+        if (line.size() > 66) names.push_back(line.substr(66));
+    if (names.empty()) ADD_FAILURE() << "no fixtures listed in " << list;
+    return names;
 }
 
 std::vector<std::string> FixtureArchives() {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(QUARLEN_FIXTURES)) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".zip") == 0)
-                names.push_back(name);
-        }
-        closedir(dir);
+    std::vector<std::string> archives;
+    for (const std::string& name : FixtureNames()) {
+        if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".zip") != 0) continue;
+        FixturePath(name);  // fails the test where the file is gone
+        archives.push_back(name);
     }
-    std::sort(names.begin(), names.end());
-    return names;
+    std::sort(archives.begin(), archives.end());
+    return archives;
 }
 
 std::string ToolPath(const std::string& tool) {

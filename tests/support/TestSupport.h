@@ -50,8 +50,12 @@ class TempDir {
     std::string FPath;
 };
 
+// The test archives live in tests/fixtures; SHA256SUMS there lists every
+// file. A fixture that is missing is a test failure that names it: tests
+// never pass without the files they are meant to check.
 std::string FixturePath(const std::string& name);
-std::vector<std::string> FixtureArchives();     // every *.zip in the fixture folder
+std::vector<std::string> FixtureNames();        // every file SHA256SUMS lists
+std::vector<std::string> FixtureArchives();     // the *.zip among them
 std::string ToolPath(const std::string& tool);  // a program of ours in the build tree
 
 // Runs a shell command; returns its exit code and puts its stdout in output.

@@ -293,7 +293,7 @@ TEST(ZipExtract, PasswordsAndRetries) {
         }
         EXPECT_EQ(x.ExtractAll(), c.extracted);
         if (c.extracted == 0) {
-            EXPECT_EQ(x.skipped.size(), 8u);
+            ASSERT_EQ(x.skipped.size(), 8u);
             EXPECT_EQ(x.skipped.front().substr(0, 2), "0:");
         }
     }
