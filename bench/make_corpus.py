@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the extraction benchmark corpus (about 300 MB): many small text-like
-files in folders, a few large text-like files and a few random ones.
+files in folders, a few large text-like files and a few random ones. Every byte
+comes from one seeded generator, so each run writes the same corpus.
 Usage: make_corpus.py OUTDIR"""
 import os
 import random
@@ -35,11 +36,11 @@ for i in range(20000):
     folder = os.path.join(out, f"part{i // 500:02d}", f"sec{i % 10}")
     os.makedirs(folder, exist_ok=True)
     size = int(rng.lognormvariate(8.3, 1.2)) + 1
-    data = text_bytes(size) if i % 5 else os.urandom(size)
+    data = text_bytes(size) if i % 5 else rng.randbytes(size)
     with open(os.path.join(folder, f"file{i:05d}.txt" if i % 5 else f"blob{i:05d}.bin"), "wb") as f:
         f.write(data)
 os.makedirs(os.path.join(out, "large"), exist_ok=True)
 for name, size, random_data in [("text1.txt", 50 << 20, False), ("text2.txt", 50 << 20, False),
                                  ("random1.bin", 20 << 20, True), ("random2.bin", 20 << 20, True)]:
     with open(os.path.join(out, "large", name), "wb") as f:
-        f.write(os.urandom(size) if random_data else text_bytes(size))
+        f.write(rng.randbytes(size) if random_data else text_bytes(size))

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes a ZIP archive with N small entries (stored and deflated, in folders)
-for the listing benchmark. Usage: make_many_entries.py N OUT"""
+for the listing benchmark. Names, contents and dates follow from N alone (no
+random data), so each run writes the same archive.
+Usage: make_many_entries.py N OUT"""
 import sys
 import zipfile
 

@@ -2,9 +2,9 @@
 # Installs what building and testing need on a Debian 12 machine (as root).
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config zlib1g-dev libisal-dev libgtest-dev
-          clang libclang-rt-14-dev zip unzip 7zip libarchive-tools
-          # the sample publication, the benchmarks' data generators
-          python3
+          clang libclang-rt-14-dev clang-format zip unzip 7zip libarchive-tools
+          # the sample publication, the benchmarks' data generators; the benchmarks' timer
+          python3 hyperfine
           # the player (GTK 3 + WebKitGTK) and its end-to-end test under a virtual X server
           libgtk-3-dev libwebkit2gtk-4.1-dev xvfb openbox xdotool wmctrl x11-utils imagemagick)
 missing=()

@@ -1,25 +1,31 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds three times (plain with the ISA-L inflate
-# back end, with AddressSanitizer + UndefinedBehaviorSanitizer, and plain with
-# the zlib back end) and runs every test on each build.
+# Installs what is missing, checks the formatting, builds three times with
+# warnings as errors (gcc with the ISA-L inflate back end; gcc with
+# AddressSanitizer + UndefinedBehaviorSanitizer; clang with the zlib back end)
+# and runs every test on each build; then smoke-runs the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+bash scripts/check-format.sh
 jobs=$(nproc)
-for variant in release asan zlib; do
+for variant in release asan clang-zlib; do
   dir=build-ci-$variant
-  flags=(-DQUARLEN_BENCH=OFF)
+  flags=(-DQUARLEN_BENCH=OFF -DQUARLEN_WERROR=ON)
+  compilers=()  # the system's cc and c++ (gcc)
   [ "$variant" = asan ] && flags+=(-DQUARLEN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
   # The player does not inflate: the zlib build leaves it out.
-  [ "$variant" = zlib ] && flags+=(-DQUARLEN_INFLATE=zlib -DQUARLEN_PLAYER=OFF)
-  cmake -S . -B "$dir" -G Ninja "${flags[@]}"
+  if [ "$variant" = clang-zlib ]; then
+    flags+=(-DQUARLEN_INFLATE=zlib -DQUARLEN_PLAYER=OFF)
+    compilers=(CC=clang CXX=clang++)
+  fi
+  env "${compilers[@]}" cmake -S . -B "$dir" -G Ninja "${flags[@]}"
   cmake --build "$dir" -j "$jobs"
   echo "== tests: $variant"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 done
 # The fuzz targets build with clang and run briefly over their seeds.
 CC=clang CXX=clang++ cmake -S . -B build-ci-fuzz -G Ninja -DQUARLEN_FUZZ=ON -DQUARLEN_TESTS=OFF \
-  -DQUARLEN_BENCH=OFF
+  -DQUARLEN_BENCH=OFF -DQUARLEN_WERROR=ON
 cmake --build build-ci-fuzz -j "$jobs"
 # libFuzzer writes new inputs into its corpus folder: give it a copy of the seeds.
 rm -rf build-ci-fuzz/corpus && mkdir -p build-ci-fuzz/corpus
