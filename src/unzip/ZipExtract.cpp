@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <climits>
 
+#include "ArchiveCursor.h"
 #include "FileSystem.h"
 #include "Hooks.h"
+#include "LittleEndian.h"
+#include "MethodTable.h"
 #include "OutputNaming.h"
+#include "ScopedValue.h"
 #include "WildMatch.h"
-#include "ZipReader.h"
 
 namespace quarlen {
 
@@ -46,26 +49,49 @@ class NullStream : public TStream {
     int64_t FPosition = 0;
 };
 
+// The output file of the entry in hand until it is complete and its CRC
+// matched: closed and deleted when the scope ends undismissed, so that a file
+// cut short by a failure or an exception never stays under its name.
+class HalfWrittenFile {
+  public:
+    // name: empty when nothing is written (a test run).
+    HalfWrittenFile(std::unique_ptr<TStream>& output, std::string name)
+        : FOutput(output), FName(std::move(name)) {}
+    ~HalfWrittenFile() {
+        if (FName.empty()) return;
+        FOutput.reset();
+        // A read-only attribute taken from the archive must not keep the file.
+        FileSetAttr(FName, faArchive);
+        DeleteFile(FName);
+    }
+    HalfWrittenFile(const HalfWrittenFile&) = delete;
+    HalfWrittenFile& operator=(const HalfWrittenFile&) = delete;
+    void Dismiss() { FName.clear(); }
+
+  private:
+    std::unique_ptr<TStream>& FOutput;
+    std::string FName;
+};
+
+bool MatchesAnyPattern(const TStrings& patterns, const TZipHeaderInfo& entry) {
+    const std::string path = LowerCase(entry.Directory + entry.FileName);
+    for (const std::string& pattern : patterns.Lines())
+        if (WildcardMatch(LowerCase(pattern), path)) return true;
+    return false;
+}
+
 }  // namespace
 
 // The component seen from a decompressor: the archive and output streams of
 // the run, the events and the cipher.
 class TZipReader::EntryIO : public ExtractHost {
   public:
-    EntryIO(TZipReader& reader, TStream*& archive) : FReader(reader), FArchive(archive) {}
+    EntryIO(TZipReader& reader, ArchiveCursor& archive) : FReader(reader), FArchive(archive) {}
 
     void BeforeInputBlock() override { FReader.CheckForCancel(); }
 
     void ReadInput(uint8_t* buffer, int32_t count) override {
-        int32_t got = std::max(0, FArchive->Read(buffer, count));
-        if (FReader.MultiPartMode() == mpNone) {
-            if (got < count) throw EFatalUnzipError();
-            return;
-        }
-        while (got < count) {
-            FArchive = FReader.OpenPart(FReader.CurrentPart + 2);
-            got += std::max(0, FArchive->Read(buffer + got, count - got));
-        }
+        FArchive.ReadSpanning(buffer, count);
     }
 
     void DecryptInput(uint8_t* buffer, int32_t count) override {
@@ -101,21 +127,18 @@ class TZipReader::EntryIO : public ExtractHost {
 
   private:
     TZipReader& FReader;
-    TStream*& FArchive;
+    ArchiveCursor& FArchive;
 };
 
 struct TZipReader::RunState {
-    RunState(TZipReader& reader, TStream*& archiveStream)
-        : archive(archiveStream),
-          io(reader, archiveStream),
-          inflater(MakeInflater(reader.Inflate)) {
+    RunState(TZipReader& reader, TStream& archive)
+        : cursor(reader, archive), state(reader.Inflate), io(reader, cursor) {
         io.State = &state;
         state.Host = &io;
     }
-    TStream*& archive;
+    ArchiveCursor cursor;
     ExtractState state;
     EntryIO io;
-    std::unique_ptr<Inflater> inflater;
     int numFiles = 0;
     bool stopNow = false;
     int extractedCount = 0;
@@ -141,8 +164,7 @@ int TZipReader::ExtractSelected() {
     try {
         ReadDirectory();
         OpenArchive();
-        TStream* archive = FArchiveStream.get();
-        result = RunExtraction(archive);
+        result = RunExtraction();
         CloseArchive();
     } catch (...) {
         CancelRequested = false;
@@ -152,62 +174,30 @@ int TZipReader::ExtractSelected() {
     return result;
 }
 
-int TZipReader::RunExtraction(TStream*& archive) {
-    const bool savedReading = ReadingDirectory;
-    const bool savedKeepOpen = KeepZipOpen;
-    ReadingDirectory = true;
+int TZipReader::RunExtraction() {
+    const ScopedValue<bool> reading(ReadingDirectory, true);
     CancelRequested = false;
-    KeepZipOpen = true;
+    const ScopedValue<bool> keepOpen(KeepZipOpen, true);
     if (!TestOnly && !FDestDir.empty() && !DirectoryExists(FDestDir)) ForceDirectories(FDestDir);
+    // A set is extracted in archive order, part after part.
     const bool switchOrder = EndCentral.ThisDisk() != 0 && SortMode != ByNone;
     const TZipSortMode savedSort = SortMode;
     if (switchOrder) Sort(ByNone);
 
-    RunState run(*this, archive);
+    RunState run(*this, *FArchiveStream);
     auto cleanUp = [&] {
         FFilesList.Clear();
         if (switchOrder) Sort(savedSort);
         if (OnUnZipComplete) OnUnZipComplete(this, run.extractedCount);
-        KeepZipOpen = savedKeepOpen;
-        ReadingDirectory = savedReading;
     };
     try {
-        TotalBytes = 0;
-        TotalDone = 0;
-        run.numFiles = Count();
-        for (int32_t i = 0; i < Count(); ++i) {
-            CheckForCancel(false);
-            TZipHeaderInfo& entry = *FSortedView->Entry(i);
-            entry.Selected = DoAll;
-            if (entry.FileName.empty() && !RecreateDirs) {
-                entry.Selected = false;
-                --run.numFiles;
-                continue;
-            }
-            if (DoAll) {
-                entry.Selected = true;
-            } else {
-                const std::string path = LowerCase(entry.Directory + entry.FileName);
-                for (const std::string& pattern : FFilesList.Lines()) {
-                    if (WildcardMatch(LowerCase(pattern), path)) {
-                        entry.Selected = true;
-                        break;
-                    }
-                }
-            }
-            if (entry.Selected)
-                TotalBytes = SaturatingAdd(TotalBytes, ClampToInt64(entry.UncompressedSize()));
-            else
-                --run.numFiles;
-        }
+        MarkSelectedEntries(run);
         if (OnStartUnZipInfo) OnStartUnZipInfo(this, run.numFiles, TotalBytes, run.stopNow);
-        if (run.numFiles > 0 && !run.stopNow) {
-            for (int32_t i = 0; i < Count(); ++i) {
-                if (!FSortedView->Entry(i)->Selected) continue;
-                do {
-                    ExtractEntry(i, run);
-                } while (run.retryEntry);
-            }
+        for (int32_t i = 0; run.numFiles > 0 && !run.stopNow && i < Count(); ++i) {
+            if (!FSortedView->Entry(i)->Selected) continue;
+            do {
+                ExtractEntry(i, run);
+            } while (run.retryEntry);
         }
     } catch (...) {
         cleanUp();
@@ -215,6 +205,26 @@ int TZipReader::RunExtraction(TStream*& archive) {
     }
     cleanUp();
     return run.extractedCount;
+}
+
+// Marks the entries to extract (all, or those FilesList matches) and counts
+// them and their bytes.
+void TZipReader::MarkSelectedEntries(RunState& run) {
+    TotalBytes = 0;
+    TotalDone = 0;
+    run.numFiles = Count();
+    for (int32_t i = 0; i < Count(); ++i) {
+        CheckForCancel(false);
+        TZipHeaderInfo& entry = *FSortedView->Entry(i);
+        if (entry.FileName.empty() && !RecreateDirs)
+            entry.Selected = false;
+        else
+            entry.Selected = DoAll || MatchesAnyPattern(FFilesList, entry);
+        if (entry.Selected)
+            TotalBytes = SaturatingAdd(TotalBytes, ClampToInt64(entry.UncompressedSize()));
+        else
+            --run.numFiles;
+    }
 }
 
 void TZipReader::DiscountSkippedEntry(const TZipHeaderInfo& working) {
@@ -231,209 +241,292 @@ uint8_t TZipReader::ReadEncryptionHeader(TStream& archive, const std::string& pa
                                    std::span<uint8_t, kEncryptionHeaderSize>(header));
 }
 
+// One entry's way from its local header to its file, step by step; the steps
+// that can end the entry early answer whether it goes on. The entry is the
+// working copy, which reading counts down.
+class TZipReader::EntryExtraction {
+  public:
+    EntryExtraction(TZipReader& reader, RunState& run, int32_t fileIndex)
+        : FReader(reader), FRun(run), FIndex(fileIndex), FEntry(*reader.FWorkingRecord) {}
+
+    const std::string& OutputName() const { return FName; }
+    void MakeFolder();
+    void LocateLocalHeader();
+    bool NameOutput();
+    bool AcceptPassword();
+    bool DecideOverwrite();
+    bool OpenOutput();
+    bool Decode();
+    void FinishFile(bool completed);
+    bool CrcVerdict(bool completed);
+    void ReportExtracted();
+    void ReportFailed();
+
+  private:
+    bool PrepareFolder();
+    bool AskNewPassword();
+    bool OverwriteAllowed();
+    bool AskToReplace();
+    void GiveUp(TSkipReason reason, const std::string& name);
+
+    TZipReader& FReader;
+    RunState& FRun;
+    const int32_t FIndex;
+    TZipHeaderInfo& FEntry;
+    std::string FName;  // the output path
+    int64_t FLocalHeaderLength = 0;
+};
+
 void TZipReader::ExtractEntry(int32_t fileIndex, RunState& run) {
     run.retryEntry = false;
-    TZipHeaderInfo& w = *FWorkingRecord;
-    w.Assign(FSortedView->Entry(fileIndex));
-    TStream*& archive = run.archive;
-    auto giveUp = [&](TSkipReason reason, const std::string& name) {
-        if (OnSkippingFile) OnSkippingFile(this, reason, name, fileIndex, run.skipAnswer);
-        DiscountSkippedEntry(w);
-    };
-
-    uint16_t localNameLength = 0, localExtraLength = 0;
-    if (!w.FileName.empty()) {
-        if (MultiPartMode() != mpNone && w.DiskNumberStart() != static_cast<uint32_t>(CurrentPart))
-            archive = OpenPart(static_cast<int32_t>(w.DiskNumberStart()) + 1);
-        uint8_t local[kLocalHeaderSize] = {};
-        archive->Seek(ClampToInt64(w.RelativeOffset()), soBeginning);
-        archive->Read(local, kLocalHeaderSize);
-        localNameLength = static_cast<uint16_t>(local[26] | (local[27] << 8));
-        localExtraLength = static_cast<uint16_t>(local[28] | (local[29] << 8));
-        archive->Seek(static_cast<int64_t>(localNameLength) + localExtraLength, soCurrent);
-    }
-    const std::string outDir = BuildOutputDir(FDestDir, w, RecreateDirs, RelativePathList);
-
-    if (w.FileName.empty()) {
-        if (TestOnly) {
-            ++run.extractedCount;
-            return;
-        }
-        // Nothing is made through a link that stands inside the destination.
-        if (RecreateDirs && !DirectoryExists(outDir) && !PathCrossesSymlink(FDestDir, outDir))
-            ForceDirectories(outDir);
-        if (RetainAttributes && DirectoryExists(outDir)) FileSetAttr(outDir, w.ExternalAttributes);
-        ++run.extractedCount;
+    FWorkingRecord->Assign(FSortedView->Entry(fileIndex));
+    EntryExtraction entry(*this, run, fileIndex);
+    if (FWorkingRecord->FileName.empty()) {
+        entry.MakeFolder();
         return;
     }
+    // 1. the local header; 2. the output name; 3. the password;
+    // 4. an existing file; 5. the output file.
+    entry.LocateLocalHeader();
+    if (!entry.NameOutput() || !entry.AcceptPassword() || !entry.DecideOverwrite() ||
+        !entry.OpenOutput())
+        return;
+    HalfWrittenFile halfWritten(run.io.Output, TestOnly ? std::string() : entry.OutputName());
+    // 6. decoding; 7. date and attributes; 8. the CRC verdict and its events.
+    const bool completed = entry.Decode();
+    entry.FinishFile(completed);
+    if (entry.CrcVerdict(completed)) {
+        halfWritten.Dismiss();
+        entry.ReportExtracted();
+    } else {
+        entry.ReportFailed();
+    }
+}
 
-    std::string fName = outDir + w.FileName;
+// A folder entry: the folder (never through a link that stands inside the
+// destination) and its attributes; no event.
+void TZipReader::EntryExtraction::MakeFolder() {
+    if (FReader.TestOnly) {
+        ++FRun.extractedCount;
+        return;
+    }
+    const std::string outDir =
+        BuildOutputDir(FReader.FDestDir, FEntry, FReader.RecreateDirs, FReader.RelativePathList);
+    if (FReader.RecreateDirs && !DirectoryExists(outDir) &&
+        !PathCrossesSymlink(FReader.FDestDir, outDir))
+        ForceDirectories(outDir);
+    if (FReader.RetainAttributes && DirectoryExists(outDir))
+        FileSetAttr(outDir, FEntry.ExternalAttributes);
+    ++FRun.extractedCount;
+}
+
+// Moves the archive past the entry's local header (on the entry's part),
+// where the encryption header or the data starts.
+void TZipReader::EntryExtraction::LocateLocalHeader() {
+    ArchiveCursor& archive = FRun.cursor;
+    archive.GoToDisk(FEntry.DiskNumberStart());
+    uint8_t local[kLocalHeaderSize] = {};
+    archive.Seek(ClampToInt64(FEntry.RelativeOffset()), soBeginning);
+    archive.Read(local, kLocalHeaderSize);
+    const int64_t nameAndExtra = static_cast<int64_t>(GetLE16(local + 26)) + GetLE16(local + 28);
+    FLocalHeaderLength = kLocalHeaderSize + nameAndExtra;
+    archive.Seek(nameAndExtra, soCurrent);
+}
+
+// The output path, which OnStartUnZip may change or refuse, and its folder.
+bool TZipReader::EntryExtraction::NameOutput() {
+    FName =
+        BuildOutputDir(FReader.FDestDir, FEntry, FReader.RecreateDirs, FReader.RelativePathList) +
+        FEntry.FileName;
     bool skip = false;
-    if (OnStartUnZip) OnStartUnZip(this, fileIndex, fName, skip);
-    if (skip) return;
+    if (FReader.OnStartUnZip) FReader.OnStartUnZip(&FReader, FIndex, FName, skip);
+    if (skip) return false;
     // The system would see a name cut at a NUL byte: such a name is refused.
-    if (w.FileName == "." || w.FileName == ".." || w.FileName.find('\0') != std::string::npos) {
-        giveUp(skipCannotCreate, fName);
-        return;
+    if (FEntry.FileName == "." || FEntry.FileName == ".." ||
+        FEntry.FileName.find('\0') != std::string::npos) {
+        GiveUp(skipCannotCreate, FName);
+        return false;
     }
-    // Nothing is written through a link that stands inside the destination:
-    // the folders are checked here (entries of one folder mostly come
-    // together, so each is checked once), the file itself is never opened
-    // through a link.
-    const std::string folder = ExtractFileDir(fName);
-    if (!TestOnly && folder != run.checkedFolder) {
-        if (PathCrossesSymlink(FDestDir, folder)) {
-            giveUp(skipCannotCreate, fName);
-            return;
-        }
-        if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
-        run.checkedFolder = folder;
-    }
+    return PrepareFolder();
+}
 
-    if (w.IsEncrypted()) {
-        const uint8_t expected = EncryptionCheckByte(w.CRC32, static_cast<uint16_t>(w.DosDateTime),
-                                                     w.HasDataDescriptor());
-        for (;;) {
-            const uint8_t check = ReadEncryptionHeader(*archive, Password);
-            if (EncryptionHeaderAccepted(check, expected, Password)) break;
-            std::string newPassword = Password;
-            if (OnBadPassword) OnBadPassword(this, fileIndex, newPassword);
-            if (!OnBadPassword || newPassword == Password) {
-                giveUp(skipWrongPassword, w.Directory + w.FileName);
-                return;
-            }
-            Password = newPassword;
-            archive->Seek(-static_cast<int64_t>(kEncryptionHeaderSize), soCurrent);
-            w.SetCompressedSize(w.CompressedSize() + kEncryptionHeaderSize);
-        }
+// Nothing is written through a link that stands inside the destination: the
+// folders are checked here (entries of one folder mostly come together, so
+// each is checked once), the file itself is never opened through a link.
+bool TZipReader::EntryExtraction::PrepareFolder() {
+    const std::string folder = ExtractFileDir(FName);
+    if (FReader.TestOnly || folder == FRun.checkedFolder) return true;
+    if (PathCrossesSymlink(FReader.FDestDir, folder)) {
+        GiveUp(skipCannotCreate, FName);
+        return false;
     }
-    run.state.BeginEntry(ClampToInt64(w.CompressedSize()), ClampToInt64(w.UncompressedSize()),
-                         w.CompressionMethod, w.IsEncrypted());
+    if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
+    FRun.checkedFolder = folder;
+    return true;
+}
 
-    if (!TestOnly && OverwriteMode != Always && FileExists(fName)) {
-        bool overwrite = false;
-        switch (OverwriteMode) {
-            case Prompt:
-                if (OnPromptForOverwrite) {
-                    OnPromptForOverwrite(this, overwrite, fileIndex, fName);
-                } else {
-                    std::string text = std::string(kStrReplaceExisting) +
-                                       FSortedView->Entry(fileIndex)->FileName + "?";
-                    if (text.size() > kPromptTextLimit) text.resize(kPromptTextLimit);
-                    overwrite = PresentMessage(196, text, kStrFileExistsAlert, MB_YESNO) == IDYES;
-                }
-                break;
-            case ifNewer:
-            case ifOlder: {
-                const TDateTime entryTime = FileDateToDateTime(w.DosDateTime);
-                const int32_t age = FileAge(fName);
-                const TDateTime fileTime =
-                    age == -1 ? 0 : FileDateToDateTime(static_cast<uint32_t>(age));
-                overwrite = OverwriteMode == ifNewer ? entryTime > fileTime : entryTime < fileTime;
-                break;
-            }
-            default:
-                break;
+// An encrypted entry's header is deciphered with Password, or with the
+// passwords OnBadPassword gives, until its check byte is right.
+bool TZipReader::EntryExtraction::AcceptPassword() {
+    if (!FEntry.IsEncrypted()) return true;
+    const uint8_t expected = EncryptionCheckByte(
+        FEntry.CRC32, static_cast<uint16_t>(FEntry.DosDateTime), FEntry.HasDataDescriptor());
+    for (;;) {
+        const uint8_t check = FReader.ReadEncryptionHeader(FRun.cursor, FReader.Password);
+        if (EncryptionHeaderAccepted(check, expected, FReader.Password)) return true;
+        if (!AskNewPassword()) {
+            GiveUp(skipWrongPassword, FEntry.Directory + FEntry.FileName);
+            return false;
         }
-        if (!overwrite) {
-            giveUp(skipFileExists, fName);
-            return;
-        }
+        FRun.cursor.Seek(-static_cast<int64_t>(kEncryptionHeaderSize), soCurrent);
+        FEntry.SetCompressedSize(FEntry.CompressedSize() + kEncryptionHeaderSize);
     }
+}
 
-    for (bool firstTry = true; !TestOnly;) {
+// True when OnBadPassword gave a password other than Password, which it now is.
+bool TZipReader::EntryExtraction::AskNewPassword() {
+    if (!FReader.OnBadPassword) return false;
+    std::string newPassword = FReader.Password;
+    FReader.OnBadPassword(&FReader, FIndex, newPassword);
+    if (newPassword == FReader.Password) return false;
+    FReader.Password = newPassword;
+    return true;
+}
+
+bool TZipReader::EntryExtraction::DecideOverwrite() {
+    if (FReader.TestOnly || FReader.OverwriteMode == Always || !FileExists(FName)) return true;
+    if (OverwriteAllowed()) return true;
+    GiveUp(skipFileExists, FName);
+    return false;
+}
+
+bool TZipReader::EntryExtraction::OverwriteAllowed() {
+    switch (FReader.OverwriteMode) {
+        case Prompt:
+            return AskToReplace();
+        case ifNewer:
+        case ifOlder: {
+            const TDateTime entryTime = FileDateToDateTime(FEntry.DosDateTime);
+            const int32_t age = FileAge(FName);
+            const TDateTime fileTime =
+                age == -1 ? 0 : FileDateToDateTime(static_cast<uint32_t>(age));
+            return FReader.OverwriteMode == ifNewer ? entryTime > fileTime : entryTime < fileTime;
+        }
+        default:
+            return false;
+    }
+}
+
+// OnPromptForOverwrite (which may also change the output path), else a
+// Yes/No message.
+bool TZipReader::EntryExtraction::AskToReplace() {
+    bool overwrite = false;
+    if (FReader.OnPromptForOverwrite) {
+        FReader.OnPromptForOverwrite(&FReader, overwrite, FIndex, FName);
+        return overwrite;
+    }
+    std::string text =
+        std::string(kStrReplaceExisting) + FReader.FSortedView->Entry(FIndex)->FileName + "?";
+    if (text.size() > kPromptTextLimit) text.resize(kPromptTextLimit);
+    return FReader.PresentMessage(196, text, kStrFileExistsAlert, MB_YESNO) == IDYES;
+}
+
+// Creates the output file at its final length (a test run counts into a null
+// stream); one more try after clearing a read-only attribute when
+// ReplaceReadOnly allows it.
+bool TZipReader::EntryExtraction::OpenOutput() {
+    std::unique_ptr<TStream>& output = FRun.io.Output;
+    if (FReader.TestOnly) {
+        output = std::make_unique<NullStream>();
+        return true;
+    }
+    for (bool firstTry = true;; firstTry = false) {
         try {
-            run.io.Output = std::make_unique<TLFNFileStream>(fName, fmCreate, FlushFilesOnClose,
-                                                             StreamBufferSize);
-            run.io.Output->SetSize(ClampToInt64(w.UncompressedSize()));
-            run.io.Output->Seek(0, soBeginning);
-            break;
+            output = std::make_unique<TLFNFileStream>(FName, fmCreate, FReader.FlushFilesOnClose,
+                                                      FReader.StreamBufferSize);
+            output->SetSize(ClampToInt64(FEntry.UncompressedSize()));
+            output->Seek(0, soBeginning);
+            return true;
         } catch (const EFCreateError&) {
-            run.io.Output.reset();
-            if (ReplaceReadOnly && firstTry) {
-                firstTry = false;
-                const int32_t attributes = FileGetAttr(fName);
-                if (attributes != -1 && (attributes & faReadOnly))
-                    FileSetAttr(fName, static_cast<uint32_t>(attributes) & ~faReadOnly);
-                continue;
-            }
-            giveUp(skipCannotCreate, fName);
-            return;
+            output.reset();
+            if (!FReader.ReplaceReadOnly || !firstTry) break;
+            const int32_t attributes = FileGetAttr(FName);
+            if (attributes != -1 && (attributes & faReadOnly))
+                FileSetAttr(FName, static_cast<uint32_t>(attributes) & ~faReadOnly);
         } catch (const Exception&) {
-            run.io.Output.reset();
-            giveUp(skipCannotCreate, fName);
-            return;
+            output.reset();
+            break;
         }
     }
+    GiveUp(skipCannotCreate, FName);
+    return false;
+}
 
-    if (TestOnly) run.io.Output = std::make_unique<NullStream>();
-    archive->Seek(ClampToInt64(w.RelativeOffset()), soBeginning);
-    archive->Seek(kLocalHeaderSize + static_cast<int64_t>(localNameLength) + localExtraLength +
-                      (w.IsEncrypted() ? static_cast<int64_t>(kEncryptionHeaderSize) : 0),
-                  soCurrent);
-
-    bool completed = true;
+// Decodes the entry's data into the output through its method's decoder.
+// False when the data does not fit the entry: more of it than declared, or,
+// in an encrypted entry, data that does not inflate (the mark of a wrong
+// password that passed the one-byte check).
+bool TZipReader::EntryExtraction::Decode() {
+    FRun.cursor.Seek(ClampToInt64(FEntry.RelativeOffset()), soBeginning);
+    FRun.cursor.Seek(FLocalHeaderLength +
+                         (FEntry.IsEncrypted() ? static_cast<int64_t>(kEncryptionHeaderSize) : 0),
+                     soCurrent);
+    FRun.state.BeginEntry(ClampToInt64(FEntry.CompressedSize()),
+                          ClampToInt64(FEntry.UncompressedSize()), FEntry.CompressionMethod,
+                          FEntry.IsEncrypted());
+    const DecoderEntry decode = DecoderFor(FEntry.CompressionMethod);
+    if (decode == nullptr) {
+        FReader.PresentMessage(197, kStrUnknownMethod, kStrZipError, MB_OK);
+        return true;
+    }
     try {
-        switch (w.CompressionMethod) {
-            case 0:
-                CopyStoredEntry(run.state);
-                break;
-            case 8:
-                InflateEntry(run.state, *run.inflater);
-                break;
-            default:
-                PresentMessage(197, kStrUnknownMethod, kStrZipError, MB_OK);
-                break;
-        }
+        decode(FRun.state);
     } catch (const EBiggerThanUncompressed&) {
-        completed = false;
+        return false;
     } catch (const EZCompressionError&) {
-        // Data that does not inflate is, in an encrypted entry, the mark of
-        // a wrong password that passed the one-byte header check: it takes
-        // the wrong-password way below instead of ending the run.
-        if (!w.IsEncrypted()) {
-            run.io.Output.reset();
-            if (!TestOnly) DeleteFile(fName);
-            throw;
-        }
-        completed = false;
-    } catch (...) {
-        // The half-written file of this entry does not stay under its name.
-        run.io.Output.reset();
-        if (!TestOnly) DeleteFile(fName);
-        throw;
+        if (!FEntry.IsEncrypted()) throw;
+        return false;
     }
-    run.io.Output.reset();
-    if (completed && !TestOnly) {
-        FileSetDate(fName, SanitizeDosDateTime(w.DosDateTime));
-        if (RetainAttributes) FileSetAttr(fName, w.ExternalAttributes);
-    }
+    return true;
+}
 
-    RunningCRC = ~run.state.RunningCRC;
-    if (completed && RunningCRC == w.CRC32) {
-        if (OnEndUnZip) OnEndUnZip(this, fileIndex, fName);
-        ++run.extractedCount;
+// Closes the output; a complete file gets the entry's date and attributes.
+void TZipReader::EntryExtraction::FinishFile(bool completed) {
+    FRun.io.Output.reset();
+    if (!completed || FReader.TestOnly) return;
+    FileSetDate(FName, SanitizeDosDateTime(FEntry.DosDateTime));
+    if (FReader.RetainAttributes) FileSetAttr(FName, FEntry.ExternalAttributes);
+}
+
+bool TZipReader::EntryExtraction::CrcVerdict(bool completed) {
+    FReader.RunningCRC = ~FRun.state.RunningCRC;
+    return completed && FReader.RunningCRC == FEntry.CRC32;
+}
+
+void TZipReader::EntryExtraction::ReportExtracted() {
+    if (FReader.OnEndUnZip) FReader.OnEndUnZip(&FReader, FIndex, FName);
+    ++FRun.extractedCount;
+}
+
+// An encrypted entry that fails is taken for a wrong password: with a new
+// one from OnBadPassword the entry runs again.
+void TZipReader::EntryExtraction::ReportFailed() {
+    if (!FEntry.IsEncrypted()) {
+        if (FReader.OnBadCRC)
+            FReader.OnBadCRC(&FReader, static_cast<int32_t>(FReader.RunningCRC),
+                             static_cast<int32_t>(FEntry.CRC32), FIndex);
         return;
     }
-    if (w.IsEncrypted()) {
-        if (OnBadPassword) {
-            std::string newPassword = Password;
-            OnBadPassword(this, fileIndex, newPassword);
-            if (newPassword != Password) {
-                Password = newPassword;
-                run.retryEntry = true;
-            }
-        }
-        if (!run.retryEntry && OnSkippingFile)
-            OnSkippingFile(this, skipWrongPassword, w.Directory + w.FileName, fileIndex,
-                           run.skipAnswer);
-    } else if (OnBadCRC) {
-        OnBadCRC(this, static_cast<int32_t>(RunningCRC), static_cast<int32_t>(w.CRC32), fileIndex);
-    }
-    if (TestOnly) return;
-    // A read-only attribute taken from the archive must not keep the file.
-    FileSetAttr(fName, faArchive);
-    DeleteFile(fName);
+    FRun.retryEntry = AskNewPassword();
+    if (!FRun.retryEntry && FReader.OnSkippingFile)
+        FReader.OnSkippingFile(&FReader, skipWrongPassword, FEntry.Directory + FEntry.FileName,
+                               FIndex, FRun.skipAnswer);
+}
+
+void TZipReader::EntryExtraction::GiveUp(TSkipReason reason, const std::string& name) {
+    if (FReader.OnSkippingFile)
+        FReader.OnSkippingFile(&FReader, reason, name, FIndex, FRun.skipAnswer);
+    FReader.DiscountSkippedEntry(FEntry);
 }
 
 }  // namespace quarlen
