@@ -58,19 +58,21 @@ class HalfWrittenFile {
     HalfWrittenFile(std::unique_ptr<TStream>& output, std::string name)
         : FOutput(output), FName(std::move(name)) {}
     ~HalfWrittenFile() {
-        if (FName.empty()) return;
+        if (FDismissed) return;
         FOutput.reset();
+        if (FName.empty()) return;
         // A read-only attribute taken from the archive must not keep the file.
         FileSetAttr(FName, faArchive);
         DeleteFile(FName);
     }
     HalfWrittenFile(const HalfWrittenFile&) = delete;
     HalfWrittenFile& operator=(const HalfWrittenFile&) = delete;
-    void Dismiss() { FName.clear(); }
+    void Dismiss() { FDismissed = true; }
 
   private:
     std::unique_ptr<TStream>& FOutput;
-    std::string FName;
+    const std::string FName;
+    bool FDismissed = false;
 };
 
 bool MatchesAnyPattern(const TStrings& patterns, const TZipHeaderInfo& entry) {
