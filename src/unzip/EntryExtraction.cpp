@@ -33,6 +33,20 @@ class NullStream : public TStream {
 
 }  // namespace
 
+void TZipReader::DiscountSkippedEntry(const TZipHeaderInfo& working) {
+    TotalBytes = SaturatingAdd(TotalBytes, -ClampToInt64(working.UncompressedSize()));
+}
+
+uint8_t TZipReader::ReadEncryptionHeader(TStream& archive, const std::string& password) {
+    uint8_t header[kEncryptionHeaderSize] = {};
+    archive.Read(header, static_cast<int32_t>(kEncryptionHeaderSize));
+    const uint64_t size = FWorkingRecord->CompressedSize();
+    FWorkingRecord->SetCompressedSize(size >= kEncryptionHeaderSize ? size - kEncryptionHeaderSize
+                                                                    : 0);
+    return DecryptEncryptionHeader(FKeys, password,
+                                   std::span<uint8_t, kEncryptionHeaderSize>(header));
+}
+
 // A folder entry: the folder (never through a link that stands inside the
 // destination) and its attributes; no event.
 void TZipReader::EntryExtraction::MakeFolder() {

@@ -4,7 +4,6 @@
 // exception is never left behind under its name.
 #include "ExtractRun.h"
 #include "FileSystem.h"
-#include "Hooks.h"
 #include "ScopedValue.h"
 #include "WildMatch.h"
 
@@ -46,16 +45,6 @@ bool MatchesAnyPattern(const TStrings& patterns, const TZipHeaderInfo& entry) {
 }
 
 }  // namespace
-
-int TZipReader::PresentMessage(int messageID, const std::string& msg1, const std::string& msg2,
-                               uint32_t flags) {
-    if (OnHandleMessage) {
-        int result = 0;
-        OnHandleMessage(this, messageID, msg1, msg2, flags, result);
-        return result;
-    }
-    return ShowMessageBox(msg1, msg2, flags);
-}
 
 int TZipReader::ExtractSelected() {
     CancelRequested = false;
@@ -125,20 +114,6 @@ void TZipReader::MarkSelectedEntries(RunState& run) {
         else
             --run.numFiles;
     }
-}
-
-void TZipReader::DiscountSkippedEntry(const TZipHeaderInfo& working) {
-    TotalBytes = SaturatingAdd(TotalBytes, -ClampToInt64(working.UncompressedSize()));
-}
-
-uint8_t TZipReader::ReadEncryptionHeader(TStream& archive, const std::string& password) {
-    uint8_t header[kEncryptionHeaderSize] = {};
-    archive.Read(header, static_cast<int32_t>(kEncryptionHeaderSize));
-    const uint64_t size = FWorkingRecord->CompressedSize();
-    FWorkingRecord->SetCompressedSize(size >= kEncryptionHeaderSize ? size - kEncryptionHeaderSize
-                                                                    : 0);
-    return DecryptEncryptionHeader(FKeys, password,
-                                   std::span<uint8_t, kEncryptionHeaderSize>(header));
 }
 
 void TZipReader::ExtractEntry(int32_t fileIndex, RunState& run) {
