@@ -88,6 +88,7 @@ struct TZipReader::RunState {
     bool skipAnswer = false;
     std::string checkedFolder;  // the output folder last found free of links
 };
+
 // One entry's way from its local header to its file, step by step; the steps
 // that can end the entry early answer whether it goes on. The entry is the
 // working copy, which reading counts down.
@@ -97,6 +98,8 @@ class TZipReader::EntryExtraction {
         : FReader(reader), FRun(run), FIndex(fileIndex), FEntry(*reader.FWorkingRecord) {}
 
     const std::string& OutputName() const { return FName; }
+    // A folder entry takes this step alone; a file entry the others, in
+    // this order.
     void MakeFolder();
     void LocateLocalHeader();
     bool NameOutput();
