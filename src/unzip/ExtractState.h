@@ -1,7 +1,7 @@
-// The state one extraction run shares with every decompressor: the three
-// blocks, the input and output counters, the bit reader of the older methods
-// and the entry in hand. Decompressors see the component only through
-// ExtractHost, so each can be tested and fuzzed alone.
+// The state one extraction run shares with every decompressor: the two
+// blocks, the input and output counters, the bit reader of the older methods,
+// the entry in hand and the run's inflater. Decompressors see the component
+// only through ExtractHost, so each can be tested and fuzzed alone.
 #pragma once
 
 #include <cstdint>
@@ -11,13 +11,14 @@
 
 namespace quarlen {
 
+class Inflater;
+enum class InflateBackend;
+
 // One refill or flush moves at most this many bytes.
 constexpr int32_t kExtractBlockSize = 32768;
-// The blocks carry one spare byte; the work area holds the windows and
-// tables of the older methods.
+// The blocks carry one spare byte.
 constexpr int32_t kInBufSize = kExtractBlockSize + 1;
 constexpr int32_t kOutBufSize = kExtractBlockSize + 1;
-constexpr int32_t kWorkAreaSize = 32780;
 
 // What the decompressors ask of the component around them.
 class ExtractHost {
@@ -41,11 +42,13 @@ class ExtractHost {
 };
 
 struct ExtractState {
-    ExtractState();
+    // backend: the inflate implementation of the run's deflated entries.
+    explicit ExtractState(InflateBackend backend);
+    ExtractState();  // the default back end
+    ~ExtractState();
 
     std::unique_ptr<uint8_t[]> InBuf;
     std::unique_ptr<uint8_t[]> OutBuf;
-    std::unique_ptr<uint8_t[]> WorkArea;
     uint8_t* InPtr = nullptr;
     uint16_t InCount = 0;
     uint8_t* OutPtr = nullptr;
@@ -72,19 +75,30 @@ struct ExtractState {
     // Resets the counters for a new entry.
     void BeginEntry(int64_t compressedSize, int64_t uncompressedSize, uint16_t method,
                     bool encrypted);
+    // The run's inflater, made on the first deflated entry and reused (with
+    // its window) by every later one.
+    Inflater& RunInflater();
+
+  private:
+    InflateBackend FInflateBackend;
+    std::unique_ptr<Inflater> FInflater;
 };
 
 // Delivers the next compressed byte in b and returns 8, or returns 0 when the
 // entry's data is exhausted.
 int ReadByte(ExtractState& state, uint8_t& b);
+// Takes the entry's next block of at most kExtractBlockSize bytes from the
+// archive into buffer (not deciphered); returns its length, 0 at the end of
+// the entry's data.
+int32_t TakeSourceBlock(ExtractState& state, uint8_t* buffer);
 // Writes the OutCount bytes of OutBuf, with the size check, the CRC and the
 // percent events.
 void FlushOutput(ExtractState& state);
 void UpdateRunningCRC(ExtractState& state, const uint8_t* buffer, int32_t count);
 
-// Method 0: copies the data; method 8: inflates it.
-void CopyStoredEntry(ExtractState& state);
-class Inflater;
-void InflateEntry(ExtractState& state, Inflater& inflater);
+// The decoders, one per method or family of methods; MethodTable.cpp says
+// which decodes what.
+void CopyStoredEntry(ExtractState& state);  // method 0
+void InflateEntry(ExtractState& state);     // method 8
 
 }  // namespace quarlen

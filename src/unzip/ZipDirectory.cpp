@@ -6,8 +6,9 @@
 #include <climits>
 #include <vector>
 
+#include "ArchiveCursor.h"
 #include "FileSystem.h"
-#include "ZipReader.h"
+#include "ScopedValue.h"
 
 namespace quarlen {
 
@@ -55,10 +56,7 @@ void TZipReader::OpenArchive() {
     if (!FArchiveStream)
         FArchiveStream = std::make_unique<TLFNFileStream>(FZipName, fmOpenRead | fmShareDenyWrite,
                                                           FlushFilesOnClose, StreamBufferSize);
-    if (!FDirectoryList || ArchiveFileDate() != ArchiveDate) {
-        TStream* stream = FArchiveStream.get();
-        LoadDirectory(stream);
-    }
+    if (!FDirectoryList || ArchiveFileDate() != ArchiveDate) LoadDirectory();
 }
 
 void TZipReader::CloseArchive() {
@@ -78,8 +76,7 @@ void TZipReader::ForgetArchive() {
 
 void TZipReader::ReadDirectory() {
     CancelRequested = false;
-    const bool wasReading = ReadingDirectory;
-    ReadingDirectory = true;
+    const ScopedValue<bool> reading(ReadingDirectory, true);
     try {
         for (;;) {
             try {
@@ -92,172 +89,173 @@ void TZipReader::ReadDirectory() {
         }
     } catch (...) {
         ForgetArchive();
-        ReadingDirectory = wasReading;
         throw;
     }
     CloseArchive();
-    ReadingDirectory = wasReading;
 }
 
-void TZipReader::LoadDirectory(TStream*& stream) {
-    const bool wasReading = ReadingDirectory;
-    ReadingDirectory = true;
-    std::unique_ptr<TLFNFileStream> config;
-    TStream* const archive = stream;
-    try {
-        ArchiveDate = ArchiveFileDate();
-        if (Count() > 0) FreeDirectory();
-
-        bool found = EndCentral.ReadEndOfCentral(*stream) &&
-                     EndCentral.StartCentralDisk() <= EndCentral.ThisDisk();
-        if (!found && FileExists(ConfigFileName())) {
-            config = std::make_unique<TLFNFileStream>(
-                ConfigFileName(), fmOpenRead | fmShareDenyWrite, false, StreamBufferSize);
-            found = EndCentral.ReadEndOfCentral(*config);
-            if (found)
-                stream = config.get();
-            else
-                config.reset();
-        }
-        const bool usingConfig = config != nullptr;
-
-        if (found) {
-            CurrentPart = usingConfig ? 0 : static_cast<int32_t>(EndCentral.ThisDisk());
-            if (EndCentral.ThisDisk() != 0 && MultiPartMode() == mpNone) DecideMultiPartMode();
-            if (EndCentral.ThisDisk() == 0) SetMultiPartMode(mpNone);
-            if (EndCentral.TotalEntries() != 0) {
-                if (!usingConfig && MultiPartMode() != mpNone &&
-                    EndCentral.StartCentralDisk() != static_cast<uint32_t>(CurrentPart))
-                    stream = OpenPart(static_cast<int32_t>(EndCentral.StartCentralDisk()) + 1);
-                stream->Seek(usingConfig ? 0 : ClampedOffset(EndCentral.CentralOffset()),
-                             soBeginning);
-            }
-        } else {
-            if (OnInCompleteZip) OnInCompleteZip(this, IncompleteZipMode);
-            if (IncompleteZipMode == izAssumeNotAZip) throw ENotAZipFile();
-            if (IncompleteZipMode == izAssumeMulti) throw EIncompleteZip();
-            if (!RebuildFromLocalHeaders(stream)) {
-                ForgetArchive();
-                throw EBadZipFile();
-            }
-        }
-
-        if (Count() == 0) {
-            FreeDirectory();
-            FDirectoryList = std::make_unique<TSortedZip>(dpError);
-            FDirectoryList->SortMode = ByNone;
-            FSortedView = FDirectoryList.get();
-        }
-        PartCount = static_cast<int32_t>(EndCentral.ThisDisk()) + 1;
-
-        // The central pass.
-        uint32_t lastExtraLength = 0;
-        TZipHeaderInfo* lastExtraEntry = nullptr;
-        for (uint64_t i = 0; i < EndCentral.TotalEntries();) {
-            CheckForCancel();
-            std::unique_ptr<TZipHeaderInfo> record(NewHeaderInfo());
-            const bool useNextPart = !Rebuilt && MultiPartMode() != mpNone;
-            const TZipHeaderInfo::NextPartCallback nextPart =
-                useNextPart ? TZipHeaderInfo::NextPartCallback(
-                                  [this](TZipHeaderInfo& r, TStream*& s) { OpenNextPart(r, s); })
-                            : TZipHeaderInfo::NextPartCallback();
-            bool read = record->ReadCentralHeader(stream, nextPart);
-            if (!read && lastExtraLength != 0) {
-                // The previous entry's extra length was wrong: it had none.
-                lastExtraEntry->ExtraFieldLength = 0;
-                stream->Seek(-static_cast<int64_t>(lastExtraLength), soCurrent);
-                lastExtraEntry = nullptr;
-                read = record->ReadCentralHeader(stream, nextPart);
-            }
-            lastExtraLength = 0;
-
-            if (!read) {
-                if (Rebuilt) break;
-                if (MultiPartMode() != mpNone || !RebuildFromLocalHeaders(stream)) {
-                    ForgetArchive();
-                    throw EBadZipFile();
-                }
-                i = 0;
-                continue;
-            }
-            const int64_t skip =
-                static_cast<int64_t>(record->ExtraFieldLength) + record->FileCommentLength;
-            if (Rebuilt) {
-                // Merge into the rebuilt directory: the central record
-                // completes the entry of the same local header.
-                int32_t index = 0;
-                if (FDirectoryList->Find(record.get(), index)) {
-                    TZipHeaderInfo* entry = FDirectoryList->Entry(index);
-                    const uint64_t ownOffset = entry->RelativeOffset();
-                    entry->Assign(record.get());
-                    entry->SetRelativeOffset(ownOffset);
-                }
-                stream->Seek(skip, soCurrent);
-                ++i;
-                continue;
-            }
-            try {
-                FDirectoryList->Add(record.get());
-            } catch (const EListError&) {
-                // Two central records name one local header: trust the
-                // local headers instead.
-                record.reset();
-                if (!RebuildFromLocalHeaders(stream)) {
-                    ForgetArchive();
-                    throw EBadZipFile();
-                }
-                i = 0;
-                continue;
-            }
-            TZipHeaderInfo* added = record.release();
-            if (EndCentral.ThisDisk() != 0 && added->HasComment()) ReadFileCommentOf(*added);
-            stream->Seek(skip, soCurrent);
-            if (added->ExtraFieldLength != 0) {
-                lastExtraLength = added->ExtraFieldLength;
-                lastExtraEntry = added;
-            }
-            ++i;
-        }
-
-        if (EndCentral.ThisDisk() != 0 && EndCentral.HasComment()) {
-            if (!usingConfig) {
-                if (EndCentral.ThisDisk() != static_cast<uint32_t>(CurrentPart))
-                    stream = OpenPart(static_cast<int32_t>(EndCentral.ThisDisk()) + 1);
-                ZipComment();
-            } else {
-                std::string text(EndCentral.EndRecord.CommentLength, '\0');
-                config->Seek(EndCentral.CommentPosition, soBeginning);
-                text.resize(static_cast<size_t>(
-                    std::max(0, config->Read(text.data(), static_cast<int32_t>(text.size())))));
-                EndCentral.ZipComment = text;
-            }
-        }
-        CurrentPart = usingConfig ? 0 : static_cast<int32_t>(EndCentral.ThisDisk());
-        Sort(SortMode);
-    } catch (...) {
-        if (config) stream = archive;
-        ReadingDirectory = wasReading;
-        throw;
+// The directory comes from the central records alone while they can be read
+// where the end record says; otherwise the local headers are walked (the
+// rebuild) and the central records that still read complete what the walk
+// found (the merge).
+void TZipReader::LoadDirectory() {
+    const ScopedValue<bool> reading(ReadingDirectory, true);
+    ArchiveCursor cursor(*this, *FArchiveStream);
+    ArchiveDate = ArchiveFileDate();
+    if (Count() > 0) FreeDirectory();
+    if (FindEndRecord(cursor))
+        EnterCentralDirectory(cursor);
+    else
+        HandleMissingEndRecord(cursor);
+    if (Count() == 0) {
+        FreeDirectory();
+        FDirectoryList = std::make_unique<TSortedZip>(dpError);
+        FDirectoryList->SortMode = ByNone;
+        FSortedView = FDirectoryList.get();
     }
-    if (config) stream = archive;
-    ReadingDirectory = wasReading;
+    PartCount = static_cast<int32_t>(EndCentral.ThisDisk()) + 1;
+    if (!Rebuilt && !LoadCentralRecords(cursor) && !RebuildFromLocalHeaders(cursor))
+        FailBadArchive();
+    if (Rebuilt) MergeCentralRecords(cursor);
+    ReadMultiPartComment(cursor);
+    CurrentPart = cursor.UsesStandIn() ? 0 : static_cast<int32_t>(EndCentral.ThisDisk());
+    Sort(SortMode);
 }
 
-bool TZipReader::RebuildFromLocalHeaders(TStream*& stream) {
-    if (Rebuilt) return false;
-    Rebuilt = true;
-    FreeDirectory();
+// Reads the end record from the archive or, failing that, from the ".zfc"
+// file, which then stands in for the archive while the directory is read.
+bool TZipReader::FindEndRecord(ArchiveCursor& cursor) {
+    if (EndCentral.ReadEndOfCentral(cursor) &&
+        EndCentral.StartCentralDisk() <= EndCentral.ThisDisk())
+        return true;
+    if (!FileExists(ConfigFileName())) return false;
+    auto config = std::make_unique<TLFNFileStream>(ConfigFileName(), fmOpenRead | fmShareDenyWrite,
+                                                   false, StreamBufferSize);
+    if (!EndCentral.ReadEndOfCentral(*config)) return false;
+    cursor.UseStandIn(std::move(config));
+    return true;
+}
 
-    // Find the first local header: "PK\3\4" and a version whose high byte
-    // (the host) is below 10.
+// Settles the kind of set and moves to the first central record (the start
+// of a stand-in file).
+void TZipReader::EnterCentralDirectory(ArchiveCursor& cursor) {
+    const bool standIn = cursor.UsesStandIn();
+    CurrentPart = standIn ? 0 : static_cast<int32_t>(EndCentral.ThisDisk());
+    cursor.DecideKindOfSet(EndCentral.ThisDisk());
+    if (EndCentral.TotalEntries() == 0) return;
+    cursor.GoToDisk(EndCentral.StartCentralDisk());
+    cursor.Seek(standIn ? 0 : ClampedOffset(EndCentral.CentralOffset()), soBeginning);
+}
+
+// No end record: IncompleteZipMode, which OnInCompleteZip may change, takes
+// the file for a part of a set, for no ZIP archive, or for a damaged archive
+// whose local headers are walked.
+void TZipReader::HandleMissingEndRecord(ArchiveCursor& cursor) {
+    if (OnInCompleteZip) OnInCompleteZip(this, IncompleteZipMode);
+    if (IncompleteZipMode == izAssumeNotAZip) throw ENotAZipFile();
+    if (IncompleteZipMode == izAssumeMulti) throw EIncompleteZip();
+    if (!RebuildFromLocalHeaders(cursor)) FailBadArchive();
+}
+
+void TZipReader::FailBadArchive() {
+    ForgetArchive();
+    throw EBadZipFile();
+}
+
+// The load: each central record becomes an entry. False when the records
+// cannot be trusted: one does not read (a set then fails at once), or two
+// name one local header.
+bool TZipReader::LoadCentralRecords(ArchiveCursor& cursor) {
+    TZipHeaderInfo* lastWithExtra = nullptr;
+    for (uint64_t i = 0; i < EndCentral.TotalEntries(); ++i) {
+        CheckForCancel();
+        std::unique_ptr<TZipHeaderInfo> record(NewHeaderInfo());
+        if (!ReadCentralRecord(cursor, *record, lastWithExtra)) {
+            if (MultiPartMode() != mpNone) FailBadArchive();
+            return false;
+        }
+        try {
+            FDirectoryList->Add(record.get());
+        } catch (const EListError&) {
+            return false;
+        }
+        TZipHeaderInfo* added = record.release();
+        if (EndCentral.ThisDisk() != 0 && added->HasComment()) ReadFileCommentOf(*added);
+        cursor.Seek(static_cast<int64_t>(added->ExtraFieldLength) + added->FileCommentLength,
+                    soCurrent);
+        if (added->ExtraFieldLength != 0) lastWithExtra = added;
+    }
+    return true;
+}
+
+// Reads the next central record. One that does not read right behind an
+// entry with an extra field says that field's length was wrong: the entry
+// had none, and the record is read again where the field seemed to start.
+bool TZipReader::ReadCentralRecord(ArchiveCursor& cursor, TZipHeaderInfo& record,
+                                   TZipHeaderInfo*& lastWithExtra) {
+    const TZipHeaderInfo::NextPartCallback nextPart =
+        MultiPartMode() != mpNone
+            ? TZipHeaderInfo::NextPartCallback(
+                  [&cursor](TZipHeaderInfo&, TStream*&) { cursor.NextPart(); })
+            : TZipHeaderInfo::NextPartCallback();
+    TStream* stream = &cursor;
+    bool read = record.ReadCentralHeader(stream, nextPart);
+    if (!read && lastWithExtra != nullptr) {
+        const int64_t wrongLength = lastWithExtra->ExtraFieldLength;
+        lastWithExtra->ExtraFieldLength = 0;
+        cursor.Seek(-wrongLength, soCurrent);
+        read = record.ReadCentralHeader(stream, nextPart);
+    }
+    lastWithExtra = nullptr;
+    return read;
+}
+
+// The merge: after a walk over the local headers, each central record that
+// still reads completes the entry of its local header, which keeps its own
+// offset. The first record that does not read ends the merge.
+void TZipReader::MergeCentralRecords(ArchiveCursor& cursor) {
+    for (uint64_t i = 0; i < EndCentral.TotalEntries(); ++i) {
+        CheckForCancel();
+        std::unique_ptr<TZipHeaderInfo> record(NewHeaderInfo());
+        TStream* stream = &cursor;
+        if (!record->ReadCentralHeader(stream)) return;
+        int32_t index = 0;
+        if (FDirectoryList->Find(record.get(), index)) {
+            TZipHeaderInfo* entry = FDirectoryList->Entry(index);
+            const uint64_t ownOffset = entry->RelativeOffset();
+            entry->Assign(record.get());
+            entry->SetRelativeOffset(ownOffset);
+        }
+        cursor.Seek(static_cast<int64_t>(record->ExtraFieldLength) + record->FileCommentLength,
+                    soCurrent);
+    }
+}
+
+// A set's comment is read at once, while its parts are at hand.
+void TZipReader::ReadMultiPartComment(ArchiveCursor& cursor) {
+    if (EndCentral.ThisDisk() == 0 || !EndCentral.HasComment()) return;
+    if (!cursor.UsesStandIn()) {
+        cursor.GoToDisk(EndCentral.ThisDisk());
+        ZipComment();
+        return;
+    }
+    std::string text(EndCentral.EndRecord.CommentLength, '\0');
+    cursor.Seek(EndCentral.CommentPosition, soBeginning);
+    text.resize(static_cast<size_t>(
+        std::max(0, cursor.Read(text.data(), static_cast<int32_t>(text.size())))));
+    EndCentral.ZipComment = text;
+}
+
+// Finds the first local header: "PK\3\4" and a version whose high byte (the
+// host) is below 10. Returns its position, or -1 when the archive ends first.
+int64_t TZipReader::FindFirstLocalHeader(TStream& stream) {
     int64_t position = SameText(ExtensionOf(FZipName), ".EXE") ? kExecutableSkip : 0;
     int64_t skipped = 0;
-    int64_t found = -1;
     std::vector<uint8_t> block(kScanBlock);
-    while (found < 0) {
-        stream->Seek(position, soBeginning);
-        const int32_t got = stream->Read(block.data(), kScanBlock);
-        if (got < 6) return false;
+    for (;;) {
+        stream.Seek(position, soBeginning);
+        const int32_t got = stream.Read(block.data(), kScanBlock);
+        if (got < 6) return -1;
         int32_t i = 0;
         for (; i + 6 <= got; ++i) {
             if (block[i] != 0x50) {
@@ -265,32 +263,39 @@ bool TZipReader::RebuildFromLocalHeaders(TStream*& stream) {
                 continue;
             }
             if (block[i + 1] != 0x4B || block[i + 2] != 0x03 || block[i + 3] != 0x04) continue;
-            if (block[i + 5] < 10) {
-                found = position + i;
-                break;
-            }
+            if (block[i + 5] < 10) return position + i;
             i += 5;  // the scan goes on after the version
         }
         position += i;
     }
-    stream->Seek(found, soBeginning);
+}
+
+// The rebuild: the directory is made of the local headers, walked one after
+// the other from the first found.
+bool TZipReader::RebuildFromLocalHeaders(TStream& stream) {
+    if (Rebuilt) return false;
+    Rebuilt = true;
+    FreeDirectory();
+    const int64_t found = FindFirstLocalHeader(stream);
+    if (found < 0) return false;
+    stream.Seek(found, soBeginning);
     FDirectoryList = std::make_unique<TSortedZip>(dpError);
     FDirectoryList->SortMode = ByNone;
     FSortedView = FDirectoryList.get();
 
     for (;;) {
         std::unique_ptr<TZipHeaderInfo> record(NewHeaderInfo());
-        if (!record->ReadLocalHeader(*stream)) break;
+        if (!record->ReadLocalHeader(stream)) break;
         CheckForCancel(false);
         int64_t skip = record->LocalExtraFieldLength;
         skip += ClampedOffset(std::min<uint64_t>(record->CompressedSize(), INT64_MAX / 2));
         if (record->HasDataDescriptor()) skip += kDataDescriptorSize;
         FDirectoryList->Add(record.get());
         record.release();
-        stream->Seek(skip, soCurrent);
+        stream.Seek(skip, soCurrent);
     }
     EndCentral.SetThisDisk(0);
-    EndCentral.SetCentralOffset(static_cast<uint64_t>(stream->Position()));
+    EndCentral.SetCentralOffset(static_cast<uint64_t>(stream.Position()));
     EndCentral.SetTotalEntries(static_cast<uint64_t>(Count()));
     CurrentPart = 0;
     PartCount = 1;

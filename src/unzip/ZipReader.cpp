@@ -115,6 +115,16 @@ std::string TZipReader::EntryFileName(int32_t index) const {
     return FSortedView->Entry(index)->FileName;
 }
 
+int TZipReader::PresentMessage(int messageID, const std::string& msg1, const std::string& msg2,
+                               uint32_t flags) {
+    if (OnHandleMessage) {
+        int result = 0;
+        OnHandleMessage(this, messageID, msg1, msg2, flags, result);
+        return result;
+    }
+    return ShowMessageBox(msg1, msg2, flags);
+}
+
 void TZipReader::ProcessMessages() {
     quarlen::ProcessMessages();
 }

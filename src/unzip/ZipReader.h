@@ -173,7 +173,7 @@ class TZipReader : public TComponent {
     // checked, but no file or folder is written.
     bool TestOnly = false;
     // Whether extraction can decode entries of this compression method.
-    static bool IsSupportedMethod(uint16_t method) { return method == 0 || method == 8; }
+    static bool IsSupportedMethod(uint16_t method);
     // Which inflate implementation extraction uses.
     InflateBackend Inflate = DefaultInflateBackend();
     // Every message the component shows goes through here (OnHandleMessage,
@@ -182,8 +182,21 @@ class TZipReader : public TComponent {
                        uint32_t flags);
 
   protected:
-    void LoadDirectory(TStream*& stream);
-    bool RebuildFromLocalHeaders(TStream*& stream);
+    class ArchiveCursor;
+    // Reads the end record and the central directory through a cursor of its
+    // own; the steps below are its parts.
+    void LoadDirectory();
+    bool FindEndRecord(ArchiveCursor& cursor);
+    void EnterCentralDirectory(ArchiveCursor& cursor);
+    void HandleMissingEndRecord(ArchiveCursor& cursor);
+    bool LoadCentralRecords(ArchiveCursor& cursor);
+    bool ReadCentralRecord(ArchiveCursor& cursor, TZipHeaderInfo& record,
+                           TZipHeaderInfo*& lastWithExtra);
+    void MergeCentralRecords(ArchiveCursor& cursor);
+    void ReadMultiPartComment(ArchiveCursor& cursor);
+    [[noreturn]] void FailBadArchive();
+    int64_t FindFirstLocalHeader(TStream& stream);
+    bool RebuildFromLocalHeaders(TStream& stream);
     // Pumps messages (when DoProcessMessages), then acts on a cancel request
     // (EUserCanceled) and, when honourPause, on a pause.
     void CheckForCancel(bool honourPause = true);
@@ -194,14 +207,15 @@ class TZipReader : public TComponent {
     void ReadFileCommentOf(TZipHeaderInfo& entry);
 
     // Multi-part seams: which kind of set this is, and opening a part
-    // (numbered from 1) in place of ArchiveStream.
+    // (numbered from 1); the cursor owns the part's stream.
     virtual void DecideMultiPartMode();
-    virtual TStream* OpenPart(int32_t partNumber);
-    void OpenNextPart(TZipHeaderInfo& record, TStream*& stream);
+    virtual std::unique_ptr<TStream> OpenPart(int32_t partNumber);
 
     class EntryIO;
+    class EntryExtraction;
     struct RunState;
-    int RunExtraction(TStream*& archive);
+    int RunExtraction();
+    void MarkSelectedEntries(RunState& run);
     void ExtractEntry(int32_t fileIndex, RunState& run);
     void DiscountSkippedEntry(const TZipHeaderInfo& working);
     // Reads and deciphers the 12-byte encryption header at the archive's

@@ -167,6 +167,22 @@ TEST(ZipExtract, CrcMismatchAndOversizeDeleteTheFile) {
     EXPECT_EQ(x.badCrc, (std::vector<int>{1, 2}));
 }
 
+// The file of a failed entry goes also when the handler told of the failure
+// raises, and a read-only mode taken from the archive does not keep it.
+TEST(ZipExtract, AFailedEntryLeavesNoFileWhenItsEventRaises) {
+    struct Failure {};
+    ZipSpec spec;
+    spec.entries = {Entry("crc.txt", "data")};
+    spec.entries[0].crcOverride = 0x12345678;
+    spec.entries[0].externalAttributes = 0x81240000;  // Unix r--r--r--
+    Extraction x(BuildZip(spec));
+    x.reader.OnBadCRC = [](TObject*, int32_t, int32_t, int) { throw Failure(); };
+    EXPECT_THROW(x.ExtractAll(), Failure);
+    EXPECT_TRUE(DirectoryExists(x.Dest()));
+    EXPECT_FALSE(FileExists(x.Out("crc.txt")));
+    EXPECT_EQ(x.completeCount, 0);
+}
+
 // Found by fuzzing: the sum of huge declared sizes overflowed 64 bits.
 TEST(ZipExtract, HugeDeclaredSizesDoNotOverflowTheTotals) {
     ZipSpec spec;

@@ -31,6 +31,12 @@ TEST(ZipReader, NewComponentDefaults) {
     EXPECT_EQ(reader.SortedView(), nullptr);
 }
 
+TEST(ZipReader, SupportedMethodsAreThoseWithADecoder) {
+    for (uint16_t method = 0; method <= 100; ++method)
+        EXPECT_EQ(TZipReader::IsSupportedMethod(method), method == 0 || method == 8) << method;
+    EXPECT_FALSE(TZipReader::IsSupportedMethod(0xFFFF));
+}
+
 TEST(ZipReader, SettersNormaliseFolders) {
     TZipReader reader;
     reader.SetDestDir("C:\\out\\");

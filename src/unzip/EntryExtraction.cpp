@@ -1,0 +1,276 @@
+// The steps of one entry's extraction, in the order ExtractEntry runs them:
+// the local header, the output name, the password, an existing file, the
+// output file, decoding, date and attributes, the CRC verdict and its events.
+#include "ExtractRun.h"
+#include "FileSystem.h"
+#include "Hooks.h"
+#include "LittleEndian.h"
+#include "MethodTable.h"
+#include "OutputNaming.h"
+
+namespace quarlen {
+
+namespace {
+
+constexpr size_t kPromptTextLimit = 300;
+
+// The output of a test run: counts what it is given and keeps nothing.
+class NullStream : public TStream {
+  public:
+    int32_t Read(void*, int32_t) override { return 0; }
+    int32_t Write(const void*, int32_t count) override {
+        FPosition += count;
+        return count;
+    }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+        FPosition = origin == soCurrent ? FPosition + offset : offset;
+        return FPosition;
+    }
+
+  private:
+    int64_t FPosition = 0;
+};
+
+}  // namespace
+
+void TZipReader::DiscountSkippedEntry(const TZipHeaderInfo& working) {
+    TotalBytes = SaturatingAdd(TotalBytes, -ClampToInt64(working.UncompressedSize()));
+}
+
+uint8_t TZipReader::ReadEncryptionHeader(TStream& archive, const std::string& password) {
+    uint8_t header[kEncryptionHeaderSize] = {};
+    archive.Read(header, static_cast<int32_t>(kEncryptionHeaderSize));
+    const uint64_t size = FWorkingRecord->CompressedSize();
+    FWorkingRecord->SetCompressedSize(size >= kEncryptionHeaderSize ? size - kEncryptionHeaderSize
+                                                                    : 0);
+    return DecryptEncryptionHeader(FKeys, password,
+                                   std::span<uint8_t, kEncryptionHeaderSize>(header));
+}
+
+// A folder entry: the folder (never through a link that stands inside the
+// destination) and its attributes; no event.
+void TZipReader::EntryExtraction::MakeFolder() {
+    if (FReader.TestOnly) {
+        ++FRun.extractedCount;
+        return;
+    }
+    const std::string outDir =
+        BuildOutputDir(FReader.FDestDir, FEntry, FReader.RecreateDirs, FReader.RelativePathList);
+    if (FReader.RecreateDirs && !DirectoryExists(outDir) &&
+        !PathCrossesSymlink(FReader.FDestDir, outDir))
+        ForceDirectories(outDir);
+    if (FReader.RetainAttributes && DirectoryExists(outDir))
+        FileSetAttr(outDir, FEntry.ExternalAttributes);
+    ++FRun.extractedCount;
+}
+
+// Moves the archive past the entry's local header (on the entry's part),
+// where the encryption header or the data starts.
+void TZipReader::EntryExtraction::LocateLocalHeader() {
+    ArchiveCursor& archive = FRun.cursor;
+    archive.GoToDisk(FEntry.DiskNumberStart());
+    uint8_t local[kLocalHeaderSize] = {};
+    archive.Seek(ClampToInt64(FEntry.RelativeOffset()), soBeginning);
+    archive.Read(local, kLocalHeaderSize);
+    const int64_t nameAndExtra = static_cast<int64_t>(GetLE16(local + 26)) + GetLE16(local + 28);
+    FLocalHeaderLength = kLocalHeaderSize + nameAndExtra;
+    archive.Seek(nameAndExtra, soCurrent);
+}
+
+// The output path, which OnStartUnZip may change or refuse, and its folder.
+bool TZipReader::EntryExtraction::NameOutput() {
+    FName =
+        BuildOutputDir(FReader.FDestDir, FEntry, FReader.RecreateDirs, FReader.RelativePathList) +
+        FEntry.FileName;
+    bool skip = false;
+    if (FReader.OnStartUnZip) FReader.OnStartUnZip(&FReader, FIndex, FName, skip);
+    if (skip) return false;
+    // The system would see a name cut at a NUL byte: such a name is refused.
+    if (FEntry.FileName == "." || FEntry.FileName == ".." ||
+        FEntry.FileName.find('\0') != std::string::npos) {
+        GiveUp(skipCannotCreate, FName);
+        return false;
+    }
+    return PrepareFolder();
+}
+
+// Nothing is written through a link that stands inside the destination: the
+// folders are checked here (entries of one folder mostly come together, so
+// each is checked once), the file itself is never opened through a link.
+bool TZipReader::EntryExtraction::PrepareFolder() {
+    const std::string folder = ExtractFileDir(FName);
+    if (FReader.TestOnly || folder == FRun.checkedFolder) return true;
+    if (PathCrossesSymlink(FReader.FDestDir, folder)) {
+        GiveUp(skipCannotCreate, FName);
+        return false;
+    }
+    if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
+    FRun.checkedFolder = folder;
+    return true;
+}
+
+// An encrypted entry's header is deciphered with Password, or with the
+// passwords OnBadPassword gives, until its check byte is right.
+bool TZipReader::EntryExtraction::AcceptPassword() {
+    if (!FEntry.IsEncrypted()) return true;
+    const uint8_t expected = EncryptionCheckByte(
+        FEntry.CRC32, static_cast<uint16_t>(FEntry.DosDateTime), FEntry.HasDataDescriptor());
+    for (;;) {
+        const uint8_t check = FReader.ReadEncryptionHeader(FRun.cursor, FReader.Password);
+        if (EncryptionHeaderAccepted(check, expected, FReader.Password)) return true;
+        if (!AskNewPassword()) {
+            GiveUp(skipWrongPassword, FEntry.Directory + FEntry.FileName);
+            return false;
+        }
+        FRun.cursor.Seek(-static_cast<int64_t>(kEncryptionHeaderSize), soCurrent);
+        FEntry.SetCompressedSize(FEntry.CompressedSize() + kEncryptionHeaderSize);
+    }
+}
+
+// True when OnBadPassword gave a password other than Password, which it now is.
+bool TZipReader::EntryExtraction::AskNewPassword() {
+    if (!FReader.OnBadPassword) return false;
+    std::string newPassword = FReader.Password;
+    FReader.OnBadPassword(&FReader, FIndex, newPassword);
+    if (newPassword == FReader.Password) return false;
+    FReader.Password = newPassword;
+    return true;
+}
+
+bool TZipReader::EntryExtraction::DecideOverwrite() {
+    if (FReader.TestOnly || FReader.OverwriteMode == Always || !FileExists(FName)) return true;
+    if (OverwriteAllowed()) return true;
+    GiveUp(skipFileExists, FName);
+    return false;
+}
+
+bool TZipReader::EntryExtraction::OverwriteAllowed() {
+    switch (FReader.OverwriteMode) {
+        case Prompt:
+            return AskToReplace();
+        case ifNewer:
+        case ifOlder: {
+            const TDateTime entryTime = FileDateToDateTime(FEntry.DosDateTime);
+            const int32_t age = FileAge(FName);
+            const TDateTime fileTime =
+                age == -1 ? 0 : FileDateToDateTime(static_cast<uint32_t>(age));
+            return FReader.OverwriteMode == ifNewer ? entryTime > fileTime : entryTime < fileTime;
+        }
+        default:
+            return false;
+    }
+}
+
+// OnPromptForOverwrite (which may also change the output path), else a
+// Yes/No message.
+bool TZipReader::EntryExtraction::AskToReplace() {
+    bool overwrite = false;
+    if (FReader.OnPromptForOverwrite) {
+        FReader.OnPromptForOverwrite(&FReader, overwrite, FIndex, FName);
+        return overwrite;
+    }
+    std::string text =
+        std::string(kStrReplaceExisting) + FReader.FSortedView->Entry(FIndex)->FileName + "?";
+    if (text.size() > kPromptTextLimit) text.resize(kPromptTextLimit);
+    return FReader.PresentMessage(196, text, kStrFileExistsAlert, MB_YESNO) == IDYES;
+}
+
+// Creates the output file at its final length (a test run counts into a null
+// stream); one more try after clearing a read-only attribute when
+// ReplaceReadOnly allows it.
+bool TZipReader::EntryExtraction::OpenOutput() {
+    std::unique_ptr<TStream>& output = FRun.io.Output;
+    if (FReader.TestOnly) {
+        output = std::make_unique<NullStream>();
+        return true;
+    }
+    for (bool firstTry = true;; firstTry = false) {
+        try {
+            output = std::make_unique<TLFNFileStream>(FName, fmCreate, FReader.FlushFilesOnClose,
+                                                      FReader.StreamBufferSize);
+            output->SetSize(ClampToInt64(FEntry.UncompressedSize()));
+            output->Seek(0, soBeginning);
+            return true;
+        } catch (const EFCreateError&) {
+            output.reset();
+            if (!FReader.ReplaceReadOnly || !firstTry) break;
+            const int32_t attributes = FileGetAttr(FName);
+            if (attributes != -1 && (attributes & faReadOnly))
+                FileSetAttr(FName, static_cast<uint32_t>(attributes) & ~faReadOnly);
+        } catch (const Exception&) {
+            output.reset();
+            break;
+        }
+    }
+    GiveUp(skipCannotCreate, FName);
+    return false;
+}
+
+// Decodes the entry's data into the output through its method's decoder.
+// False when the data does not fit the entry: more of it than declared, or,
+// in an encrypted entry, data that does not inflate (the mark of a wrong
+// password that passed the one-byte check).
+bool TZipReader::EntryExtraction::Decode() {
+    FRun.cursor.Seek(ClampToInt64(FEntry.RelativeOffset()), soBeginning);
+    FRun.cursor.Seek(FLocalHeaderLength +
+                         (FEntry.IsEncrypted() ? static_cast<int64_t>(kEncryptionHeaderSize) : 0),
+                     soCurrent);
+    FRun.state.BeginEntry(ClampToInt64(FEntry.CompressedSize()),
+                          ClampToInt64(FEntry.UncompressedSize()), FEntry.CompressionMethod,
+                          FEntry.IsEncrypted());
+    const DecoderEntry decode = DecoderFor(FEntry.CompressionMethod);
+    if (decode == nullptr) {
+        FReader.PresentMessage(197, kStrUnknownMethod, kStrZipError, MB_OK);
+        return true;
+    }
+    try {
+        decode(FRun.state);
+    } catch (const EBiggerThanUncompressed&) {
+        return false;
+    } catch (const EZCompressionError&) {
+        if (!FEntry.IsEncrypted()) throw;
+        return false;
+    }
+    return true;
+}
+
+// Closes the output; a complete file gets the entry's date and attributes.
+void TZipReader::EntryExtraction::FinishFile(bool completed) {
+    FRun.io.Output.reset();
+    if (!completed || FReader.TestOnly) return;
+    FileSetDate(FName, SanitizeDosDateTime(FEntry.DosDateTime));
+    if (FReader.RetainAttributes) FileSetAttr(FName, FEntry.ExternalAttributes);
+}
+
+bool TZipReader::EntryExtraction::CrcVerdict(bool completed) {
+    FReader.RunningCRC = ~FRun.state.RunningCRC;
+    return completed && FReader.RunningCRC == FEntry.CRC32;
+}
+
+void TZipReader::EntryExtraction::ReportExtracted() {
+    if (FReader.OnEndUnZip) FReader.OnEndUnZip(&FReader, FIndex, FName);
+    ++FRun.extractedCount;
+}
+
+// An encrypted entry that fails is taken for a wrong password: with a new
+// one from OnBadPassword the entry runs again.
+void TZipReader::EntryExtraction::ReportFailed() {
+    if (!FEntry.IsEncrypted()) {
+        if (FReader.OnBadCRC)
+            FReader.OnBadCRC(&FReader, static_cast<int32_t>(FReader.RunningCRC),
+                             static_cast<int32_t>(FEntry.CRC32), FIndex);
+        return;
+    }
+    FRun.retryEntry = AskNewPassword();
+    if (!FRun.retryEntry && FReader.OnSkippingFile)
+        FReader.OnSkippingFile(&FReader, skipWrongPassword, FEntry.Directory + FEntry.FileName,
+                               FIndex, FRun.skipAnswer);
+}
+
+void TZipReader::EntryExtraction::GiveUp(TSkipReason reason, const std::string& name) {
+    if (FReader.OnSkippingFile)
+        FReader.OnSkippingFile(&FReader, reason, name, FIndex, FRun.skipAnswer);
+    FReader.DiscountSkippedEntry(FEntry);
+}
+
+}  // namespace quarlen

@@ -1,0 +1,130 @@
+// One extraction run inside the component: what the decompressors see of it
+// (EntryIO), the run's state and cursor, and the steps of one entry. Private
+// to the extraction files.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "ArchiveCursor.h"
+#include "ExtractState.h"
+
+namespace quarlen {
+
+inline int64_t ClampToInt64(uint64_t value) {
+    return value > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(value);
+}
+
+// Sizes from a damaged archive can add up past 64 bits: the totals saturate.
+inline int64_t SaturatingAdd(int64_t a, int64_t b) {
+    int64_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? INT64_MAX : INT64_MIN;
+}
+
+// The component seen from a decompressor: the archive and output streams of
+// the run, the events and the cipher.
+class TZipReader::EntryIO : public ExtractHost {
+  public:
+    EntryIO(TZipReader& reader, ArchiveCursor& archive) : FReader(reader), FArchive(archive) {}
+
+    void BeforeInputBlock() override { FReader.CheckForCancel(); }
+
+    void ReadInput(uint8_t* buffer, int32_t count) override {
+        FArchive.ReadSpanning(buffer, count);
+    }
+
+    void DecryptInput(uint8_t* buffer, int32_t count) override {
+        if (FReader.OnDecrypt)
+            FReader.OnDecrypt(&FReader, buffer, count, FReader.Password);
+        else
+            FReader.FKeys.DecryptBuffer(buffer, static_cast<size_t>(count));
+    }
+
+    void DecryptStored(uint8_t* buffer, int32_t count) override {
+        if (!FReader.Password.empty())
+            FReader.FKeys.DecryptBuffer(buffer, static_cast<size_t>(count));
+    }
+
+    bool WriteOutput(const uint8_t* buffer, int32_t count) override {
+        return Output->Write(buffer, count) == count;
+    }
+
+    int64_t OutputPosition() override { return Output->Position(); }
+
+    void OutputFlushed(int32_t count) override {
+        if (FReader.OnFilePercentDone)
+            FReader.OnFilePercentDone(&FReader,
+                                      PercentOf(State->BytesWritten, State->UncompressedSize));
+        if (FReader.OnTotalPercentDone) {
+            FReader.TotalDone = SaturatingAdd(FReader.TotalDone, count);
+            FReader.OnTotalPercentDone(&FReader, PercentOf(FReader.TotalDone, FReader.TotalBytes));
+        }
+    }
+
+    std::unique_ptr<TStream> Output;
+    ExtractState* State = nullptr;
+
+  private:
+    TZipReader& FReader;
+    ArchiveCursor& FArchive;
+};
+
+struct TZipReader::RunState {
+    RunState(TZipReader& reader, TStream& archive)
+        : cursor(reader, archive), state(reader.Inflate), io(reader, cursor) {
+        io.State = &state;
+        state.Host = &io;
+    }
+    ArchiveCursor cursor;
+    ExtractState state;
+    EntryIO io;
+    int numFiles = 0;
+    bool stopNow = false;
+    int extractedCount = 0;
+    bool retryEntry = false;
+    bool skipAnswer = false;
+    std::string checkedFolder;  // the output folder last found free of links
+};
+
+// One entry's way from its local header to its file, step by step; the steps
+// that can end the entry early answer whether it goes on. The entry is the
+// working copy, which reading counts down.
+class TZipReader::EntryExtraction {
+  public:
+    EntryExtraction(TZipReader& reader, RunState& run, int32_t fileIndex)
+        : FReader(reader), FRun(run), FIndex(fileIndex), FEntry(*reader.FWorkingRecord) {}
+
+    const std::string& OutputName() const { return FName; }
+    // A folder entry takes this step alone; a file entry the others, in
+    // this order.
+    void MakeFolder();
+    void LocateLocalHeader();
+    bool NameOutput();
+    bool AcceptPassword();
+    bool DecideOverwrite();
+    bool OpenOutput();
+    bool Decode();
+    void FinishFile(bool completed);
+    bool CrcVerdict(bool completed);
+    void ReportExtracted();
+    void ReportFailed();
+
+  private:
+    bool PrepareFolder();
+    bool AskNewPassword();
+    bool OverwriteAllowed();
+    bool AskToReplace();
+    void GiveUp(TSkipReason reason, const std::string& name);
+
+    TZipReader& FReader;
+    RunState& FRun;
+    const int32_t FIndex;
+    TZipHeaderInfo& FEntry;
+    std::string FName;  // the output path
+    int64_t FLocalHeaderLength = 0;
+};
+
+}  // namespace quarlen
