@@ -5,6 +5,11 @@
 // rest of the pattern matches: a search that failed from text position u has
 // failed from every later position it passed too, so each star tries each
 // text position at most once and matching stays within pattern x text steps.
+// A search that failed all the way to the end of the text ends the whole
+// match: every search around it could only go on to later positions, which
+// bring this star to later positions still (what lies between two stars takes
+// one character per element). With plain stars this is the classic matcher
+// that backtracks to the last star only, linear for most texts.
 //
 // The rule for `*<...>`: the class restricts every character the star
 // absorbs, for the whole of the search for a place where the rest of the
@@ -63,8 +68,9 @@ class TMatcher {
         return FFailedSearches[r];
     }
 
-    // Counts one unit of work; false once a limit was hit, after which
-    // every search gives up and the top-level call returns mrTextEnded.
+    // Counts one unit of work; false once a limit was hit or a search failed
+    // to the end of the text, after which every search gives up and the
+    // top-level call returns mrTextEnded.
     bool Step() {
         if (FExhausted || --FSteps < 0) FExhausted = true;
         return !FExhausted;
@@ -194,19 +200,11 @@ int TMatcher::AfterPlainStar(size_t r, size_t u) {
     }
     if (start < n && r >= n) return mrMatch;
     if (start == n) return mrMatch;
-    TFailedSearch& known = FailedSearch(r);
-    if (known.Covers(u)) return mrTextEnded;
-    const size_t first = u;
-    size_t last = m;
     for (; u < m; ++u) {
-        if (u == known.From) {
-            last = known.To;
-            break;
-        }
         if (!Step()) return mrTextEnded;
         if ((P[r] == T[u] || P[r] == '<') && SubMatches(r, u)) return mrMatch;
     }
-    known = {first, last};
+    FExhausted = true;  // failed to the end of the text: nothing matches
     return mrTextEnded;
 }
 
@@ -233,7 +231,11 @@ int TMatcher::AfterRestrictedStar(size_t r, size_t u, const TStarSet& star) {
                 v >= m || P[r] == '*' || P[r] == '?' || P[r] == '<' || P[r] == T[v];
             if (worthTrying && SubMatches(r, v)) return mrMatch;
         }
-        if (v >= m || !star.Allows(static_cast<uint8_t>(T[v]))) {
+        if (v >= m) {
+            FExhausted = true;  // failed to the end of the text: nothing matches
+            return mrTextEnded;
+        }
+        if (!star.Allows(static_cast<uint8_t>(T[v]))) {
             known = {u, v};
             return mrTextEnded;
         }
