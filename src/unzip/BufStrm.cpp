@@ -117,7 +117,7 @@ int32_t TS_BufferStream::Read(void* buffer, int32_t count) {
             // Whole blocks go straight to the caller, without a copy through
             // the buffer; the rest is read through it.
             const int32_t direct = count - count % FBlockSize;
-            const int32_t got = std::max(0, FInner->Read(dest, direct));
+            const int32_t got = std::clamp(FInner->Read(dest, direct), 0, direct);
             AdvanceInnerPosition(got);
             KeepLastByteOf(dest, got);
             BlockLoaded();
