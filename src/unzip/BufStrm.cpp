@@ -109,7 +109,7 @@ int32_t TS_BufferStream::Read(void* buffer, int32_t count) {
         FCursor = nullptr;
         FMode = smIdle;
     }
-    if (FCursor == nullptr) FCursor = FLimit;  // the first pass loads a block
+    if (FCursor == nullptr) FCursor = FLimit = FBlock.get();  // the first pass loads a block
 
     int32_t total = 0;
     while (count > 0) {
@@ -117,8 +117,9 @@ int32_t TS_BufferStream::Read(void* buffer, int32_t count) {
             // Whole blocks go straight to the caller, without a copy through
             // the buffer; the rest is read through it.
             const int32_t direct = count - count % FBlockSize;
-            const int32_t got = std::max(0, FInner->Read(dest, direct));
+            const int32_t got = std::clamp(FInner->Read(dest, direct), 0, direct);
             AdvanceInnerPosition(got);
+            KeepLastByteOf(dest, got);
             BlockLoaded();
             dest += got;
             total += got;
@@ -135,6 +136,17 @@ int32_t TS_BufferStream::Read(void* buffer, int32_t count) {
         count -= chunk;
     }
     return total;
+}
+
+void TS_BufferStream::KeepLastByteOf(const uint8_t* moved, int32_t count) {
+    // The loaded block now lies behind the inner stream: it becomes the last
+    // byte moved, so that seeks inside the block and a putback see the bytes
+    // that stand there. Nothing moved is the end of data, as in LoadBlock.
+    uint8_t* const start = FBlock.get();
+    if (count > 0) *start = moved[count - 1];
+    FCursor = start + (count > 0 ? 1 : 0);
+    FLimit = FCursor;
+    FMode = count > 0 ? smReading : smIdle;
 }
 
 int32_t TS_BufferStream::Write(const void* buffer, int32_t count) {

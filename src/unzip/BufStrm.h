@@ -2,10 +2,10 @@
 // or for writing at a time. Small reads of headers and compressed data and the
 // many small writes of extraction reach the file in whole blocks; seeking to
 // the current position or inside the loaded block is free, any other seek
-// drops the buffer. When nothing
-// is buffered, the whole blocks of a large request move between the caller
-// and the inner stream in one transfer, without a copy (one block event per
-// transfer).
+// drops the buffer. When nothing is buffered, the whole blocks of a large
+// request move between the caller and the inner stream in one transfer,
+// without a copy (one block event per transfer); after such a read the block
+// holds just the last byte moved.
 #pragma once
 
 #include <cstdint>
@@ -46,14 +46,23 @@ class TS_BufferStream : public TStream {
     int32_t BlockSize() const { return FBlockSize; }
 
   protected:
+    // After whole blocks went straight from the inner stream to the caller.
+    void KeepLastByteOf(const uint8_t* moved, int32_t count);
     // Loaded bytes not yet consumed (<= 0) or pending bytes (>= 0).
     int64_t BufferedDelta() const;
     // The inner stream's position, asked of it only when not known: every
     // move this stream makes keeps it up to date, so position queries cost
     // no system call.
     int64_t InnerPosition();
-    // For a derived stream that moves the inner stream itself.
-    void ForgetInnerPosition() { FInnerPos = -1; }
+    // For a derived stream that moves the inner stream itself. A loaded block
+    // goes too: its place in the file is known only from the inner position.
+    void ForgetInnerPosition() {
+        FInnerPos = -1;
+        if (FMode == smReading) {
+            FCursor = nullptr;
+            FMode = smIdle;
+        }
+    }
     void AdvanceInnerPosition(int32_t moved) {
         FInnerPos = (FInnerPos >= 0 && moved >= 0) ? FInnerPos + moved : -1;
     }

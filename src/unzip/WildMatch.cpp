@@ -1,7 +1,15 @@
 // The wildcard matcher. One TMatcher holds the lowercased pattern and text
 // of a top-level call; every sub-match works on positions into them, so a
 // sub-match is a pure function of (pattern position, text position) and its
-// failure can be remembered.
+// failure can be remembered. So is the search of a star for a place where the
+// rest of the pattern matches: a search that failed from text position u has
+// failed from every later position it passed too, so each star tries each
+// text position at most once and matching stays within pattern x text steps.
+// A search that failed all the way to the end of the text ends the whole
+// match: every search around it could only go on to later positions, which
+// bring this star to later positions still (what lies between two stars takes
+// one character per element). With plain stars this is the classic matcher
+// that backtracks to the last star only, linear for most texts.
 //
 // The rule for `*<...>`: the class restricts every character the star
 // absorbs, for the whole of the search for a place where the rest of the
@@ -30,11 +38,15 @@ constexpr size_t kMaxMemoBits = size_t{1} << 26;
 class TMatcher {
   public:
     TMatcher(const std::string& pattern, const std::string& text)
-        : P(FoldAZ(pattern)), T(FoldAZ(text)), FSteps(kMatchStepBudget + 2 * P.size()) {}
+        : P(FoldAZ(pattern)),
+          T(FoldAZ(text)),
+          FBudget(kMatchStepBudget + 2 * static_cast<int64_t>(P.size())),
+          FSteps(FBudget) {}
 
     // The matching of P from p against T from t, with a fresh star state.
     int MatchFrom(size_t p, size_t t);
     int AfterStar(size_t r, size_t u, const TStarSet& star);
+    int64_t StepsTaken() const { return FBudget - FSteps; }
 
   private:
     int ClassTest(size_t& p, uint8_t c);
@@ -43,8 +55,22 @@ class TMatcher {
     int AfterRestrictedStar(size_t r, size_t u, const TStarSet& star);
     bool SubMatches(size_t p, size_t t);
 
-    // Counts one unit of work; false once a limit was hit, after which
-    // every search gives up and the top-level call returns mrTextEnded.
+    // The text positions [From, To] from which the search for a place for
+    // the rest of the pattern at r is known to fail: the search from From
+    // tried every position up to To and stopped there.
+    struct TFailedSearch {
+        size_t From = SIZE_MAX;
+        size_t To = 0;
+        bool Covers(size_t u) const { return From <= u && u <= To; }
+    };
+    TFailedSearch& FailedSearch(size_t r) {
+        if (FFailedSearches.empty()) FFailedSearches.resize(P.size() + 1);
+        return FFailedSearches[r];
+    }
+
+    // Counts one unit of work; false once a limit was hit or a search failed
+    // to the end of the text, after which every search gives up and the
+    // top-level call returns mrTextEnded.
     bool Step() {
         if (FExhausted || --FSteps < 0) FExhausted = true;
         return !FExhausted;
@@ -52,10 +78,12 @@ class TMatcher {
 
     const std::string P;
     const std::string T;
+    const int64_t FBudget;
     int64_t FSteps;
     bool FExhausted = false;
     int FDepth = 0;
-    std::vector<bool> FFailed;  // (p, t) sub-matches known not to match
+    std::vector<bool> FFailed;                   // (p, t) sub-matches known not to match
+    std::vector<TFailedSearch> FFailedSearches;  // by the pattern position searched for
 };
 
 int TMatcher::MatchFrom(size_t p, size_t t) {
@@ -171,11 +199,13 @@ int TMatcher::AfterPlainStar(size_t r, size_t u) {
         ++r;
     }
     if (start < n && r >= n) return mrMatch;
+    if (start == n) return mrMatch;
     for (; u < m; ++u) {
         if (!Step()) return mrTextEnded;
-        if (r < n && (P[r] == T[u] || P[r] == '<') && SubMatches(r, u)) return mrMatch;
+        if ((P[r] == T[u] || P[r] == '<') && SubMatches(r, u)) return mrMatch;
     }
-    return start == n ? mrMatch : mrTextEnded;
+    FExhausted = true;  // failed to the end of the text: nothing matches
+    return mrTextEnded;
 }
 
 // The star absorbs T[u..v) for growing v, each absorbed character allowed by
@@ -184,7 +214,15 @@ int TMatcher::AfterPlainStar(size_t r, size_t u) {
 int TMatcher::AfterRestrictedStar(size_t r, size_t u, const TStarSet& star) {
     const size_t n = P.size();
     const size_t m = T.size();
+    TFailedSearch& known = FailedSearch(r);
+    if (known.Covers(u)) return mrTextEnded;
     for (size_t v = u;; ++v) {
+        // The search from known.From went on from here through the same
+        // allowed characters, and failed.
+        if (v == known.From) {
+            known.From = u;
+            return mrTextEnded;
+        }
         if (!Step()) return mrTextEnded;
         if (r >= n) {
             if (v >= m) return mrMatch;
@@ -193,7 +231,14 @@ int TMatcher::AfterRestrictedStar(size_t r, size_t u, const TStarSet& star) {
                 v >= m || P[r] == '*' || P[r] == '?' || P[r] == '<' || P[r] == T[v];
             if (worthTrying && SubMatches(r, v)) return mrMatch;
         }
-        if (v >= m || !star.Allows(static_cast<uint8_t>(T[v]))) return mrTextEnded;
+        if (v >= m) {
+            FExhausted = true;  // failed to the end of the text: nothing matches
+            return mrTextEnded;
+        }
+        if (!star.Allows(static_cast<uint8_t>(T[v]))) {
+            known = {u, v};
+            return mrTextEnded;
+        }
     }
 }
 
@@ -219,6 +264,13 @@ bool TMatcher::SubMatches(size_t p, size_t t) {
 
 int MatchPattern(const std::string& pattern, const std::string& text) {
     return TMatcher(pattern, text).MatchFrom(0, 0);
+}
+
+int MatchPatternCountingSteps(const std::string& pattern, const std::string& text, int64_t& steps) {
+    TMatcher matcher(pattern, text);
+    const int result = matcher.MatchFrom(0, 0);
+    steps = matcher.StepsTaken();
+    return result;
 }
 
 int MatchAfterStar(const std::string& pattern, const std::string& text, const TStarSet& starSet) {

@@ -5,9 +5,10 @@
 //
 // The restriction of a `*<...>` lives in a TStarSet owned by the call that
 // read it, not in shared state, so the matcher is re-entrant. Hostile
-// patterns cannot blow the stack or take exponential time: failed sub-matches
-// are remembered, nesting of stars is capped and the work per call has a
-// budget; a pattern that exceeds a limit simply does not match.
+// patterns cannot blow the stack or take more than pattern x text steps:
+// failed sub-matches and failed star searches are remembered, nesting of
+// stars is capped and the work per call has a budget; a pattern that exceeds
+// a limit simply does not match.
 #pragma once
 
 #include <bitset>
@@ -42,6 +43,11 @@ inline constexpr int64_t kMatchStepBudget = int64_t{1} << 24;
 
 // Matches pattern against text after folding A..Z on both; a TMatchResult.
 int MatchPattern(const std::string& pattern, const std::string& text);
+
+// MatchPattern that also tells the units of work it took (each a bounded
+// amount of it): for tests and benchmarks that check that matching stays
+// within a small multiple of pattern length x text length.
+int MatchPatternCountingSteps(const std::string& pattern, const std::string& text, int64_t& steps);
 
 // Matches the rest of a pattern that starts at a `*` (or just behind the
 // class of a `*<...>`, whose set is starSet) against the not yet matched

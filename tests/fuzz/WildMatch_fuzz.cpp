@@ -50,8 +50,13 @@ void CheckInside(const std::string& destDir, const std::string& outDir) {
 }
 
 void CheckMatcher(const std::string& pattern, const std::string& text) {
-    const int code = MatchPattern(pattern, text);
+    int64_t steps = 0;
+    const int code = MatchPatternCountingSteps(pattern, text, steps);
     Check(code >= mrMatch && code <= mrMalformedClass);
+    Check(code == MatchPattern(pattern, text));
+    // The work stays within a small multiple of pattern x text.
+    const auto cells = static_cast<int64_t>((pattern.size() + 1) * (text.size() + 1));
+    Check(steps <= 8 * cells);
     Check(WildcardMatch(pattern, text) == (code == mrMatch));
     Check(MatchPattern("*", text) == mrMatch);
 }

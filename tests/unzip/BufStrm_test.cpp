@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <random>
 #include <vector>
 
 namespace quarlen {
@@ -358,6 +359,7 @@ struct Model {
         return out;
     }
     void Write(const std::vector<uint8_t>& bytes) {
+        if (bytes.empty()) return;  // writing nothing does not extend the file
         if (data.size() < pos + bytes.size()) data.resize(pos + bytes.size());
         std::copy(bytes.begin(), bytes.end(), data.begin() + pos);
         pos += static_cast<int64_t>(bytes.size());
@@ -427,6 +429,130 @@ TEST(BufStrmSwitch, MixedReadsAndWritesMatchAnUnbufferedModel) {
         }
         EXPECT_EQ(got, expected);
         EXPECT_EQ(inner.data, model.data);
+    }
+}
+
+// After whole blocks went straight from the file to the caller, the block
+// loaded before them is stale: a seek that looks inside it, a write and a
+// putback must all see the bytes that stand at their place.
+TEST(BufStrmDirectRead, LaterSeekWriteAndPutbackSeeTheFile) {
+    const auto data = Pattern(4 * kBlock);
+    TMemoryInner inner(data);
+    TS_BufferStream stream(&inner, kBlock);
+    ReadExactly(stream, 10);
+    ReadExactly(stream, kBlock - 10);
+    EXPECT_EQ(ReadExactly(stream, kBlock), Slice(data, kBlock, kBlock));
+    EXPECT_EQ(stream.Seek(10000, soBeginning), 10000);
+    EXPECT_EQ(ReadExactly(stream, 1), Slice(data, 10000, 1));
+
+    stream.Seek(0, soBeginning);
+    ReadExactly(stream, kBlock);  // one direct read from an idle stream
+    stream.UngetByte(data[kBlock - 1]);
+    EXPECT_EQ(stream.Position(), kBlock - 1);
+    EXPECT_EQ(ReadExactly(stream, 2), Slice(data, kBlock - 1, 2));
+
+    stream.Seek(0, soBeginning);
+    ReadExactly(stream, 2 * kBlock);
+    const uint8_t mark[1] = {0xEE};
+    ASSERT_EQ(stream.Write(mark, 1), 1);
+    stream.Seek(0, soBeginning);  // stores the pending byte
+    auto expected = data;
+    expected[2 * kBlock] = 0xEE;
+    EXPECT_EQ(inner.data, expected);
+}
+
+// A write after a direct read that found nothing must not store a buffer
+// that was never filled.
+TEST(BufStrmDirectRead, WriteAfterAnEmptyDirectReadStoresOnlyItsBytes) {
+    TMemoryInner inner;
+    {
+        TS_BufferStream stream(&inner, kBlock);
+        int32_t got = -1;
+        ReadExactly(stream, kBlock, &got);
+        EXPECT_EQ(got, 0);
+        EXPECT_EQ(stream.Mode(), smIdle);
+        ASSERT_EQ(stream.Write("abc", 3), 3);
+    }
+    EXPECT_EQ(inner.data, (std::vector<uint8_t>{'a', 'b', 'c'}));
+}
+
+// Random mixes of reads, writes, seeks from every origin and putbacks, with
+// sizes around the block size so that both speed paths (whole blocks without
+// a copy, seeks that only move the cursor) meet each other and the switches
+// between reading and writing.
+TEST(BufStrmSwitch, RandomOperationsMatchAnUnbufferedModel) {
+    for (const int32_t blockSize : {16, 64, kBlock}) {
+        for (uint32_t seed = 1; seed <= 60; ++seed) {
+            SCOPED_TRACE(testing::Message() << "block " << blockSize << " seed " << seed);
+            std::mt19937 random(seed);
+            auto below = [&](int64_t bound) {
+                return static_cast<int64_t>(random() % static_cast<uint32_t>(bound));
+            };
+            auto size = [&]() -> int32_t {
+                const int32_t near[] = {0,
+                                        1,
+                                        blockSize - 1,
+                                        blockSize,
+                                        blockSize + 1,
+                                        2 * blockSize - 1,
+                                        2 * blockSize,
+                                        2 * blockSize + 1};
+                if (below(3) == 0) return static_cast<int32_t>(below(3 * blockSize));
+                return near[below(std::size(near))];
+            };
+            const auto initial = Pattern(static_cast<size_t>(5 * blockSize + below(blockSize)));
+            TMemoryInner inner(initial);
+            Model model{initial};
+            uint8_t marker = 0x80;
+            int32_t lastRead = 0;
+            {
+                TS_BufferStream stream(&inner, blockSize);
+                for (int step = 0; step < 200; ++step) {
+                    const int64_t kind = below(10);
+                    if (kind < 4) {
+                        const int32_t count = size();
+                        const auto got = ReadExactly(stream, count);
+                        ASSERT_EQ(got, model.Read(count))
+                            << "read " << count << " at step " << step;
+                        lastRead = static_cast<int32_t>(got.size());
+                    } else if (kind < 6) {
+                        const std::vector<uint8_t> bytes(static_cast<size_t>(size()), marker++);
+                        const auto count = static_cast<int32_t>(bytes.size());
+                        ASSERT_EQ(stream.Write(bytes.data(), count), count);
+                        model.Write(bytes);
+                        lastRead = 0;
+                    } else if (kind < 9) {
+                        // The logical end counts a position past the data.
+                        const auto end =
+                            std::max(static_cast<int64_t>(model.data.size()), model.pos);
+                        int64_t target = below(end + blockSize);
+                        if (kind == 7)
+                            target = std::max<int64_t>(0, model.pos - below(2 * blockSize));
+                        if (kind == 8) target = std::max<int64_t>(0, end - below(2 * blockSize));
+                        const TSeekOrigin origin = kind == 6   ? soBeginning
+                                                   : kind == 7 ? soCurrent
+                                                               : soEnd;
+                        const int64_t offset = origin == soBeginning ? target
+                                               : origin == soCurrent ? target - model.pos
+                                                                     : -(end - target);
+                        ASSERT_EQ(stream.Seek(offset, origin), target);
+                        model.pos = target;
+                        lastRead = 0;
+                    } else if (lastRead > 0) {
+                        // Putting back the byte just read is a step back, when
+                        // the buffer has room for it.
+                        try {
+                            stream.UngetByte(model.data[static_cast<size_t>(model.pos - 1)]);
+                            --model.pos;
+                        } catch (const EStreamError&) {
+                        }
+                        lastRead = 0;
+                    }
+                    ASSERT_EQ(stream.Position(), model.pos) << "step " << step;
+                }
+            }
+            EXPECT_EQ(inner.data, model.data);
+        }
     }
 }
 

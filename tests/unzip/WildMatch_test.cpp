@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace quarlen {
@@ -176,6 +177,34 @@ TEST(WildMatch, HostilePatternsEndWithADefinedAnswer) {
     std::string deepRestricted;
     for (int i = 0; i < 100000; ++i) deepRestricted += "*<a>a";
     EXPECT_EQ(MatchPattern(deepRestricted, std::string(200000, 'a')), mrTextEnded);
+}
+
+// Matching takes at most a small multiple of pattern length x text length
+// steps, and twice the text takes at most about twice the steps: star
+// searches that failed are not run again from a later position.
+TEST(WildMatch, WorkGrowsLinearlyWithTheText) {
+    struct Case {
+        const char* pattern;
+        const char* unit;  // the text repeats it
+    };
+    const Case cases[] = {
+        {"*a*a*a*a*a*a*a*b", "a"}, {"*a*a*a*a*a*a*a*b", "ab"},     {"*ab*ab*ab*abc", "ab"},
+        {"*a?*?a*<a-c>*b", "a"},   {"*<a-b>a*<a-b>a*<a-b>c", "a"}, {"*<a>*<a>*<a>b", "a"},
+        {"*x*<!y>a*<!y>b", "xa"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("pattern '") + c.pattern + "' unit '" + c.unit + "'");
+        int64_t steps[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            std::string text;
+            while (text.size() < (i + 1) * 10000u) text += c.unit;
+            MatchPatternCountingSteps(c.pattern, text, steps[i]);
+            const auto cells =
+                static_cast<int64_t>((std::strlen(c.pattern) + 1) * (text.size() + 1));
+            EXPECT_LE(steps[i], 4 * cells);
+        }
+        EXPECT_LE(steps[1], steps[0] * 5 / 2);
+    }
 }
 
 }  // namespace
