@@ -7,9 +7,15 @@ fills the stage with its own solid colour and shows its number as a block
 digit, so a screenshot tells the pages apart by colour alone. The init frame
 reads the root variable `page` (the "?page=N" query of the movie address),
 clamps it to 1..4 and goes to that page; the left and right arrow keys turn
-pages, Esc and Q send fscommand("quit").
+pages, Esc and Q send fscommand("quit"), F asks for the full screen.
 
-Usage: make_sample.py OUTDIR
+With --bitmap-draw it writes another movie instead, one that draws through
+BitmapData.draw (SWF 8's flash.display.BitmapData): a magenta band drawn
+into a clip is copied, moved 400 pixels to the right, into a blue bitmap
+that covers the whole stage. A player whose renderer can draw into bitmaps
+shows blue, magenta from x 400 to 600, blue; one that cannot shows only blue.
+
+Usage: make_sample.py [--bitmap-draw] OUTDIR
 """
 
 import os
@@ -252,10 +258,10 @@ def root_cur(a):
 
 def key_handler():
     """onKeyDown: right arrow (39) forward, left arrow (37) back, Esc (27)
-    or Q (81) quit. The current page lives in _root.cur."""
+    or Q (81) quit, F (70) full screen. The current page lives in _root.cur."""
     a = Actions()
     a.push("c", 0, "Key").op(GET_VARIABLE).push("getCode").op(CALL_METHOD).op(DEFINE_LOCAL)
-    for code, target in ((39, "next"), (37, "prev"), (27, "quit"), (81, "quit")):
+    for code, target in ((39, "next"), (37, "prev"), (27, "quit"), (81, "quit"), (70, "full")):
         a.push("c").op(GET_VARIABLE).push(code).op(EQUALS2).branch(IF, target)
     a.branch(JUMP, "end")
 
@@ -274,6 +280,10 @@ def key_handler():
     a.label("show")  # _root.gotoAndStop(_root.cur + FIRST_PAGE_FRAME - 1)
     root_cur(a).push(FIRST_PAGE_FRAME - 1).op(ADD2)
     a.push(1, "_root").op(GET_VARIABLE).push("gotoAndStop").op(CALL_METHOD).op(POP)
+    a.branch(JUMP, "end")
+
+    a.label("full")  # Stage.displayState = "fullScreen"
+    a.push("Stage").op(GET_VARIABLE).push("displayState", "fullScreen").op(SET_MEMBER)
     a.branch(JUMP, "end")
 
     a.label("quit")
@@ -329,6 +339,52 @@ def make_swf():
     return b"FWS" + bytes([SWF_VERSION]) + struct.pack("<I", 8 + len(body)) + body
 
 
+NEW_METHOD = 0x53
+DRAW_FILL, DRAW_BAND, DRAW_SHIFT = 0x0000FF, 0xFF00FF, 400  # blue, magenta, pixels
+
+
+def call_method(a, target, method, *args):
+    """target.method(args), its result dropped; target is a variable name."""
+    a.push(*reversed(args), len(args)).push(target).op(GET_VARIABLE)
+    return a.push(method).op(CALL_METHOD).op(POP)
+
+
+def new_object(a, variable, path, *args):
+    """variable = new path(args), path a dotted class name (flash.geom.Matrix)."""
+    first, *members = path.split(".")
+    a.push(variable, *reversed(args), len(args)).push(first).op(GET_VARIABLE)
+    for name in members[:-1]:
+        a.push(name).op(GET_MEMBER)
+    return a.push(members[-1]).op(NEW_METHOD).op(SET_VARIABLE)
+
+
+def draw_actions():
+    a = Actions()
+    a.op(STOP)
+    call_method(a, "_root", "createEmptyMovieClip", "src", 1)
+    call_method(a, "src", "beginFill", DRAW_BAND, 100)
+    call_method(a, "src", "moveTo", 0, 0)
+    for x, y in ((200, 0), (200, STAGE_H), (0, STAGE_H), (0, 0)):
+        call_method(a, "src", "lineTo", x, y)
+    call_method(a, "src", "endFill")
+    new_object(a, "m", "flash.geom.Matrix", 1, 0, 0, 1, DRAW_SHIFT, 0)
+    new_object(a, "bmp", "flash.display.BitmapData", STAGE_W, STAGE_H, False, DRAW_FILL)
+    a.push("m").op(GET_VARIABLE).push("src").op(GET_VARIABLE).push(2, "bmp").op(GET_VARIABLE)
+    a.push("draw").op(CALL_METHOD).op(POP)
+    call_method(a, "_root", "createEmptyMovieClip", "holder", 2)
+    a.push(1, "bmp").op(GET_VARIABLE).push(2, "holder").op(GET_VARIABLE)
+    a.push("attachBitmap").op(CALL_METHOD).op(POP)
+    return tag(12, a.assemble() + b"\x00")
+
+
+def make_draw_swf():
+    stage = (0, STAGE_W * TWIPS, 0, STAGE_H * TWIPS)
+    tags = [tag(69, struct.pack("<I", 0)), tag(9, rgb(BACKGROUND)), draw_actions(), tag(1, b"")]
+    tags.append(tag(0, b""))
+    body = rect(*stage) + struct.pack("<HH", FRAME_RATE << 8, 1) + b"".join(tags)
+    return b"FWS" + bytes([SWF_VERSION]) + struct.pack("<I", 8 + len(body)) + body
+
+
 INDEX_HTML = """<!DOCTYPE html>
 <html>
 <head>
@@ -347,15 +403,17 @@ INDEX_HTML = """<!DOCTYPE html>
 
 
 def main(argv):
-    if len(argv) != 2:
-        sys.stderr.write("usage: make_sample.py OUTDIR\n")
+    draw = len(argv) == 3 and argv[1] == "--bitmap-draw"
+    if len(argv) != 2 and not draw:
+        sys.stderr.write("usage: make_sample.py [--bitmap-draw] OUTDIR\n")
         return 2
-    outdir = argv[1]
+    outdir = argv[-1]
     os.makedirs(outdir, exist_ok=True)
     with open(os.path.join(outdir, "main.swf"), "wb") as f:
-        f.write(make_swf())
+        f.write(make_draw_swf() if draw else make_swf())
+    index = INDEX_HTML.replace("Quarlen Sample", "Quarlen Drawing") if draw else INDEX_HTML
     with open(os.path.join(outdir, "index.html"), "w", newline="\n") as f:
-        f.write(INDEX_HTML)
+        f.write(index)
     return 0
 
 

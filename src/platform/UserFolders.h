@@ -9,12 +9,13 @@
 
 namespace quarlen {
 
-// A private folder for the user's temporary files, in the system's form and
-// ending in a separator. On POSIX: $XDG_RUNTIME_DIR when it is set and
-// private (a folder owned by the user, closed to group and others);
-// otherwise "quarlen-<uid>" under $TMPDIR (or /tmp), created with mode 0700
-// and checked to be a real folder of the user's. Raises Exception when no
-// such folder can be had: a shared temporary folder is never used.
+// A private folder on disk for the user's temporary files, in the system's
+// form and ending in a separator. On POSIX: "quarlen" in the user's cache
+// folder ($XDG_CACHE_HOME when it is an absolute path, otherwise ~/.cache,
+// created when missing); without one, "quarlen-<uid>" under $TMPDIR (or
+// /tmp). The folder is created with mode 0700 and checked to be a real
+// folder of the user's. Raises Exception when no such folder can be had: a
+// shared temporary folder is never used.
 std::string UserTempFolder();
 
 // The running program's file as the system reports it, unchanged; empty when

@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kTrailerSize = 10;
 constexpr int32_t kCopyBlockSize = 8192;
+// Blocks between two turns of the message pump: 1 MiB.
+constexpr int kCopyBlocksPerPump = 128;
 
 // A file handle closed on every way out, also on the failure paths.
 class TFileHandle {
@@ -99,7 +101,9 @@ bool TMainForm::CopyOutArchive(const std::string& source, const std::string& des
         CheckedSeek(in.Get(), offset, 0);
         std::vector<char> block(kCopyBlockSize);
         int64_t written = 0;
-        for (;;) {
+        for (int blocks = 1;; ++blocks) {
+            // The window stays responsive, and a close ends the copy.
+            if (blocks % kCopyBlocksPerPump == 0 && !PumpDuringCopy()) return false;
             const int32_t got = FileRead(in.Get(), block.data(), kCopyBlockSize);
             if (got < 0) throw InOutErrorFromSystem(errno);
             if (got == 0) break;

@@ -4,13 +4,46 @@
 
 #include "FileSystem.h"
 #include "Hooks.h"
+#include "InstanceFolder.h"
 #include "UserFolders.h"
 #include "ZipReader.h"
 
 namespace quarlen {
 
+namespace {
+
+// Deletes a file when the scope ends, however it ends.
+class TFileRemover {
+  public:
+    explicit TFileRemover(std::string path) : FPath(std::move(path)) {}
+    ~TFileRemover() { DeleteFile(FPath); }
+    TFileRemover(const TFileRemover&) = delete;
+    TFileRemover& operator=(const TFileRemover&) = delete;
+
+  private:
+    std::string FPath;
+};
+
+// Sets a value for as long as the scope lasts.
+template <typename T>
+class TScopedValue {
+  public:
+    TScopedValue(T& target, T value) : FTarget(target), FSaved(target) { target = value; }
+    ~TScopedValue() { FTarget = FSaved; }
+    TScopedValue(const TScopedValue&) = delete;
+    TScopedValue& operator=(const TScopedValue&) = delete;
+
+  private:
+    T& FTarget;
+    T FSaved;
+};
+
+}  // namespace
+
 TMainForm::TMainForm(TMainWindow& window, TFlashHost& flashHost)
     : FWindow(window), FFlashHost(flashHost) {}
+
+TMainForm::~TMainForm() = default;
 
 void TMainForm::FormCreate() {
     FWorkFolder.clear();
@@ -29,13 +62,35 @@ void TMainForm::FormResize() {
 }
 
 void TMainForm::FormClose() {
-    if (FWorkFolder.empty() || !DirectoryExists(FWorkFolder)) return;
-    ClearFolder(FWorkFolder);
-    RemoveDir(FWorkFolder);  // refused while something inside could not be deleted
+    FCloseRequested = true;
+    // The launch is in the middle of its work: stop the reader and let the
+    // launch clean up once nothing writes into the folder any more.
+    if (FLaunching) {
+        if (FActiveReader != nullptr) FActiveReader->RequestCancel();
+        return;
+    }
+    RemoveWorkFolders();
+}
+
+void TMainForm::RemoveWorkFolders() {
+    if (!FWorkFolder.empty() && DirectoryExists(FWorkFolder)) {
+        ClearFolder(FWorkFolder);
+        RemoveDir(FWorkFolder);  // refused while something inside could not be deleted
+    }
+    if (!FInstanceFolder) return;
+    const std::string instance = GetTempFolder();
+    ClearFolder(instance);
+    RemoveDir(instance);
+    FInstanceFolder.reset();
 }
 
 std::string TMainForm::ExecutablePath() const {
     return ExecutableFileName();
+}
+
+bool TMainForm::PumpDuringCopy() {
+    ProcessMessages();
+    return !FCloseRequested;
 }
 
 void TMainForm::ReportFailure() {
@@ -44,41 +99,65 @@ void TMainForm::ReportFailure() {
 }
 
 bool TMainForm::LaunchPublication() {
+    if (FCloseRequested) return false;  // closed before it could start
     bool success = false;
-    // The failure report comes first, also when an exception is on its way:
-    // the application's handler shows that one afterwards.
     try {
-        const std::string tempFolder = GetTempFolder();
-        const std::string archivePath = tempFolder + Format("offline%d.zip", FRandom.Random(9));
-        const std::string exePath = ExecutablePath();
-        if (CopyOutArchive(exePath, archivePath) && FileExists(archivePath) &&
-            FileSizeOf(archivePath) > 0) {
-            FWorkFolder = tempFolder + Format("offline%d\\", FRandom.Random(100));
-            if (!DirectoryExists(FWorkFolder) && !ForceDirectories(FWorkFolder))
-                throw Exception(std::string(kStrFailToCreateDir) + "\r\n\r\n\"" +
-                                SystemPath(FWorkFolder) + "\"");
-            ClearFolder(FWorkFolder);
-            const std::string movieFile = FWorkFolder + "main.swf";
-            if (ExtractArchive(archivePath, FWorkFolder) && FileExists(movieFile)) {
-                const int32_t startPage = ReadStartPage(FWorkFolder + "index.html");
-                // The host is outside the platform layer: it gets the path in
-                // the system's own form.
-                FFlashHost.SetMovie(SystemPath(movieFile) + Format("?page=%d", startPage));
-                FFlashHost.Play();
-                success = true;
-            }
-            DeleteFile(archivePath);
-        }
+        const TScopedValue<bool> launching(FLaunching, true);
+        success = UnpackAndPlay();
     } catch (...) {
-        if (!success) ReportFailure();
+        // A close during the launch ends it; that is the user's wish, not a failure.
+        if (FCloseRequested) {
+            RemoveWorkFolders();
+            return false;
+        }
+        // The failure report comes first: the application's handler shows
+        // the exception afterwards.
+        ReportFailure();
         throw;
     }
-    if (!success) ReportFailure();
+    if (!success && !FCloseRequested) ReportFailure();
+    if (FCloseRequested) RemoveWorkFolders();
     return success;
+}
+
+bool TMainForm::UnpackAndPlay() {
+    const std::string tempFolder = GetTempFolder();
+    if (!UnpackPublication(tempFolder) || FCloseRequested) return false;
+    if (!FileExists(FWorkFolder + "main.swf")) return false;
+    StartMovie();
+    return true;
+}
+
+bool TMainForm::UnpackPublication(const std::string& tempFolder) {
+    const std::string archivePath = tempFolder + Format("offline%d.zip", FRandom.Random(9));
+    // The copy goes as soon as the unpacking is over, whichever way it ends.
+    const TFileRemover archive(archivePath);
+    if (!CopyOutArchive(ExecutablePath(), archivePath) || FCloseRequested ||
+        !FileExists(archivePath) || FileSizeOf(archivePath) <= 0)
+        return false;
+    FWorkFolder = tempFolder + Format("offline%d\\", FRandom.Random(100));
+    CreateWorkFolder();
+    return ExtractArchive(archivePath, FWorkFolder);
+}
+
+void TMainForm::CreateWorkFolder() {
+    if (!DirectoryExists(FWorkFolder) && !ForceDirectories(FWorkFolder))
+        throw Exception(std::string(kStrFailToCreateDir) + "\r\n\r\n\"" + SystemPath(FWorkFolder) +
+                        "\"");
+    ClearFolder(FWorkFolder);
+}
+
+void TMainForm::StartMovie() {
+    const int32_t startPage = ReadStartPage(FWorkFolder + "index.html");
+    // The host is outside the platform layer: it gets the path in the
+    // system's own form.
+    FFlashHost.SetMovie(SystemPath(FWorkFolder + "main.swf") + Format("?page=%d", startPage));
+    FFlashHost.Play();
 }
 
 bool TMainForm::ExtractArchive(const std::string& archivePath, const std::string& destFolder) {
     TZipReader zip(nullptr);
+    const TScopedValue<TZipReader*> active(FActiveReader, &zip);
     zip.SetZipName(archivePath);
     zip.ReadDirectory();
     zip.FilesList().Add("*.*");

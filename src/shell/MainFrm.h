@@ -7,12 +7,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "ShellInterfaces.h"
 #include "SysUtils.h"
 
 namespace quarlen {
+
+class TInstanceFolder;
+class TZipReader;
 
 constexpr const char* kApplicationTitle = "Quarlen";
 constexpr const char* kStrFailToPlay = "Fail to play!";
@@ -51,7 +55,7 @@ class TRandomGenerator {
 class TMainForm {
   public:
     TMainForm(TMainWindow& window, TFlashHost& flashHost);
-    virtual ~TMainForm() = default;
+    virtual ~TMainForm();
     TMainForm(const TMainForm&) = delete;
     TMainForm& operator=(const TMainForm&) = delete;
 
@@ -80,14 +84,30 @@ class TMainForm {
   protected:
     // The running program's file, as the system reports it.
     virtual std::string ExecutablePath() const;
+    // Lets window messages through during the copy-out; false once the
+    // window has been closed, which ends the copy.
+    bool PumpDuringCopy();
 
   private:
+    bool UnpackAndPlay();
+    bool UnpackPublication(const std::string& tempFolder);
+    void CreateWorkFolder();
+    void StartMovie();
     void ReportFailure();
+    void RemoveWorkFolders();
 
     TMainWindow& FWindow;
     TFlashHost& FFlashHost;
     TRandomGenerator FRandom;
     std::string FWorkFolder;
+    // This player's own folder (the temporary folder), locked while it runs.
+    std::unique_ptr<TInstanceFolder> FInstanceFolder;
+    // A close that comes while the launch runs (from the messages the copy
+    // and the reader let through) cancels the reader; the launch removes
+    // the folders once it has stopped.
+    bool FLaunching = false;
+    bool FCloseRequested = false;
+    TZipReader* FActiveReader = nullptr;
 };
 
 }  // namespace quarlen

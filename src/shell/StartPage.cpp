@@ -1,11 +1,13 @@
 // The start page and the title, scanned out of index.html as plain text: no
-// character-set decoding, no entities, case-sensitive markers.
+// entities, case-sensitive markers. The title alone, which is shown, is
+// decoded from the page's character set.
 #include <cerrno>
 #include <cstring>
 
 #include "Classes.h"
 #include "FileSystem.h"
 #include "MainFrm.h"
+#include "PageCharset.h"
 #include "ShellText.h"
 
 namespace quarlen {
@@ -70,7 +72,8 @@ int32_t TMainForm::ReadStartPage(const std::string& path) {
     const std::string pageText = TextBetween(text, "\"main?page=", "\"");
     int32_t converted = 0;
     if (!pageText.empty() && TryStrToInt(pageText, converted)) startPage = converted;
-    const std::string title = TextBetween(text, "<title>", "</title>");
+    const std::string title =
+        PageTextToSystem(TextBetween(text, "<title>", "</title>"), DeclaredCharset(text));
     FWindow.SetCaption(FWindow.Caption() + " - " + title);
     return startPage;
 }

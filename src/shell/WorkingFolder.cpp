@@ -1,24 +1,46 @@
 // Where the temporary archive and the working folder live, and how a folder
-// is emptied. The folder is the user's own (never a shared temporary folder),
-// and emptying it never follows a symbolic link: a link is removed, its
-// target is left alone.
+// is emptied. Each running player has a folder of its own, made with a
+// unique name inside the user's private folder (never a shared temporary
+// folder) and locked while the player runs, so that two players never touch
+// each other's files. Emptying a folder never follows a symbolic link: a
+// link is removed, its target is left alone.
 #include <vector>
 
 #include "FileSystem.h"
+#include "InstanceFolder.h"
 #include "MainFrm.h"
 #include "ShellText.h"
 #include "UserFolders.h"
 
 namespace quarlen {
 
-std::string TMainForm::GetTempFolder() {
-    std::string path = UserTempFolder();
-    // Folder paths end in a backslash, which the platform turns back into the
-    // system's separator: the system's own separator at the end gives way to it.
+namespace {
+
+// The last component of each player's own folder, before mkdtemp's letters.
+constexpr const char* kInstancePrefix = "player-";
+
+// A folder in the system's form (ending in its separator) as a folder path
+// of ours, ending in a backslash, which the platform turns back into the
+// system's separator.
+std::string FolderPath(std::string path) {
     const std::string separator = SystemPath("\\");
     if (path.ends_with(separator)) path.resize(path.size() - separator.size());
-    path += '\\';
-    return path;
+    return path + '\\';
+}
+
+}  // namespace
+
+std::string TMainForm::GetTempFolder() {
+    if (!FInstanceFolder) {
+        const std::string shared = UserTempFolder();
+        // Folders of players that ended without removing theirs (killed,
+        // crashed) go first.
+        RemoveAbandonedInstanceFolders(shared, kInstancePrefix, [this](const std::string& folder) {
+            ClearFolder(FolderPath(folder));
+        });
+        FInstanceFolder = std::make_unique<TInstanceFolder>(shared, kInstancePrefix);
+    }
+    return FolderPath(FInstanceFolder->Path());
 }
 
 void TMainForm::ClearFolder(const std::string& path) {

@@ -2,9 +2,13 @@
 # End-to-end test of the player under a virtual X server with a window
 # manager: a player carrying the sample publication opens maximized with the
 # publication's title, shows the start page that index.html names (each
-# sample page has its own solid colour), takes keys, unpacks into the working
-# folder and removes it on close and on the movie's fscommand("quit"); a
-# player without a publication says "Fail to play!" and ends.
+# sample page has its own solid colour), takes keys, refuses the movie's
+# request for the full screen, unpacks into a folder of its own and removes
+# it on close, on the movie's fscommand("quit") and on SIGTERM; two players
+# at once each play their own publication; a close in the middle of the
+# unpacking of a large book stops it and leaves nothing; a player without a
+# publication says "Fail to play!" and ends. Nothing is left in the home
+# folder but the (empty) private folder in its cache.
 #
 # Usage: player_e2e.sh QUARLEN_BINARY WORK_DIR
 # Exit 0 on success, 1 on a failed check, 77 when Xvfb or the desktop tools
@@ -24,7 +28,7 @@ done
 title="Quarlen Sample"
 start_colour="#00FF00"   # page 2, green
 next_colour="#0000FF"    # page 3, blue: one press of the right arrow
-timeout_seconds=60       # WebKit and Ruffle start slowly on a busy machine
+timeout_seconds=120      # WebKit and Ruffle start slowly on a busy machine
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -32,10 +36,15 @@ pass() { echo "ok: $*"; }
 
 rm -rf "$work" && mkdir -p "$work" || exit 1
 work=$(cd "$work" && pwd)
-# A private runtime folder: the player unpacks into $XDG_RUNTIME_DIR/offline3.
-export XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
+# A home folder of the test's own, with the desktop's defaults: the players
+# unpack into $HOME/.cache/quarlen/player-XXXXXX/offline3 and must leave
+# nothing else there. The display and the window manager get another one.
+home=$work/home
+shared=$home/.cache/quarlen
+mkdir -p "$home" "$work/wm-home"
+unset XDG_CACHE_HOME XDG_DATA_HOME XDG_CONFIG_HOME XDG_STATE_HOME
+export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-working_folder=$XDG_RUNTIME_DIR/offline3
 
 pids=()
 cleanup() {
@@ -51,28 +60,41 @@ for n in $(seq 90 150); do
 done
 [ -n "$display" ] || { echo "SKIP: no free X display"; exit 77; }
 export DISPLAY=$display
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+HOME=$work/wm-home Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null
 xprop -root >/dev/null 2>&1 || { echo "SKIP: Xvfb did not start"; exit 77; }
-openbox >"$work/openbox.log" 2>&1 &
+HOME=$work/wm-home openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+export HOME=$home
 
-python3 "$sample_script" "$work/publication" || exit 1
 # player = program image + ZIP of the publication + the image's length as
 # ten decimal digits: quarlen-pack's work where it is built beside quarlen.
 pack=$(dirname "$player_image")/quarlen-pack
-if [ -x "$pack" ]; then
-  "$pack" --player "$player_image" -o "$work/player" "$work/publication" >"$work/pack.log" 2>&1 ||
-    { echo "FAIL: quarlen-pack"; cat "$work/pack.log"; exit 1; }
-else
-  (cd "$work/publication" && python3 -m zipfile -c ../publication.zip main.swf index.html) || exit 1
-  cat "$player_image" "$work/publication.zip" >"$work/player"
-  printf '%010d' "$(stat -c %s "$player_image")" >>"$work/player"
-fi
-chmod +x "$work/player"
+make_player() {  # PUBLICATION_DIR PLAYER
+  if [ -x "$pack" ]; then
+    "$pack" --player "$player_image" -o "$2" "$1" >"$2.pack.log" 2>&1 ||
+      { echo "FAIL: quarlen-pack"; cat "$2.pack.log"; exit 1; }
+  else
+    (cd "$1" && python3 -m zipfile -c "$2.zip" .) || exit 1
+    cat "$player_image" "$2.zip" >"$2"
+    printf '%010d' "$(stat -c %s "$player_image")" >>"$2"
+  fi
+  chmod +x "$2"
+}
+python3 "$sample_script" "$work/publication" || exit 1
+make_player "$work/publication" "$work/player"
+# A second book: the sample starting on page 4 (yellow) under another title.
+cp -r "$work/publication" "$work/second"
+sed -i 's/main?page=2/main?page=4/; s/main.swf?page=2/main.swf?page=4/; s/Quarlen Sample/Second Book/' \
+  "$work/second/index.html"
+make_player "$work/second" "$work/second-player"
 cp "$player_image" "$work/bare-player"
+
+# The folders the running players have unpacked into.
+working_folders() { ls -d "$shared"/player-*/offline3 2>/dev/null; }
+left_behind() { find "$shared" -mindepth 1 ! -name gstreamer-registry.bin 2>/dev/null | head -n 5; }
 
 # Waits for a window whose whole name is $1; prints its id.
 wait_window() {
@@ -91,12 +113,13 @@ pixel_at() {
   convert "$3" -crop "1x1+$1+$2" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -n 1
 }
 
-# Waits until the screen at x y has colour $3; the last screenshot is $4.
+# Waits until the screen at x y has colour $3 (or one of "#A|#B"); the last
+# screenshot is $4.
 wait_colour() {
   local seen deadline=$((SECONDS + timeout_seconds))
   while [ $SECONDS -lt $deadline ]; do
     seen=$(pixel_at "$1" "$2" "$4")
-    [ "$seen" = "$3" ] && return 0
+    [[ $seen =~ ^($3)$ ]] && return 0
     sleep 0.5
   done
   echo "  (last colour seen: $seen)"
@@ -145,10 +168,11 @@ else
   fail "start page 2 ($start_colour) not shown at $px,$py"
 fi
 
+working_folder=$(working_folders)
 if [ -f "$working_folder/main.swf" ] && [ -f "$working_folder/index.html" ]; then
   pass "working folder $working_folder holds the publication"
 else
-  fail "working folder $working_folder missing while playing"
+  fail "no working folder holds the publication while playing (${working_folder:-none})"
 fi
 
 # Keys reach the movie: the right arrow turns to page 3.
@@ -160,22 +184,136 @@ else
   fail "right arrow did not turn to page 3"
 fi
 
+# The movie asks for the full screen (the sample does on F): refused.
+xdotool key f
+sleep 2
+state=$(xprop -id "$window" _NET_WM_STATE)
+read -r _ _ fw fh < <(geometry "$window")
+if [[ $state != *FULLSCREEN* ]] && [ "$fw" -eq "$ww" ] && [ "$fh" -eq "$wh" ] &&
+  [ "$(pixel_at "$px" "$py" "$work/shot-after-fullscreen.png")" = "$next_colour" ]; then
+  pass "full-screen request refused; the movie plays on"
+else
+  fail "full-screen request not refused: ${fw}x${fh}, $state"
+fi
+
 wmctrl -i -c "$window"
 if wait_exit "$player"; then pass "closing the window ended the player"; else fail "player did not end on close"; fi
-[ -e "$working_folder" ] && fail "working folder left after close" || pass "working folder removed on close"
+[ -z "$(left_behind)" ] && pass "its folder removed on close" || fail "left after close: $(left_behind)"
 
-# --- the movie's fscommand("quit") (the sample sends it on Q) closes it too
-"$work/player" >"$work/player-quit.log" 2>&1 &
+# Starts the sample player, waits for its start page, ends it with the
+# command given (called with the window and the process) and checks that it
+# ended and left nothing behind. $1 names the way in the messages and files.
+end_player_by() {  # NAME COMMAND
+  local window
+  "$work/player" >"$work/player-$1.log" 2>&1 &
+  player=$!
+  pids+=($player)
+  if ! window=$(wait_window "Quarlen - $title") ||
+    ! wait_colour "$px" "$py" "$start_colour" "$work/shot-before-$1.png"; then
+    fail "the start before $1 did not show the start page"
+    return
+  fi
+  "$2" "$window" "$player"
+  if wait_exit "$player"; then pass "$1 ended the player"; else fail "$1 did not end the player"; fi
+  [ -z "$(left_behind)" ] && pass "its folder removed after $1" || fail "left after $1: $(left_behind)"
+}
+# The movie's fscommand("quit"): the sample sends it on Q.
+press_q() { xdotool windowactivate --sync "$1" >/dev/null 2>&1; xdotool key q; }
+send_sigterm() { kill -TERM "$2"; }
+end_player_by quit press_q
+end_player_by SIGTERM send_sigterm
+
+# --- two players at once: each plays its own book; closing one leaves the other
+"$work/player" >"$work/player-first.log" 2>&1 &
+first=$!
+pids+=($first)
+first_window=$(wait_window "Quarlen - $title") &&
+  wait_colour "$px" "$py" "$start_colour" "$work/shot-first.png" || fail "the first of two players did not play"
+"$work/second-player" >"$work/player-second.log" 2>&1 &
+second=$!
+pids+=($second)
+if second_window=$(wait_window "Quarlen - Second Book") &&
+  wait_colour "$px" "$py" "#FFFF00" "$work/shot-second.png"; then
+  pass "the second player plays its own book (page 4) beside the first"
+else
+  fail "the second player does not show its own book"
+fi
+[ "$(working_folders | wc -l)" -eq 2 ] && pass "two players, two folders" ||
+  fail "two players do not have a folder each: $(working_folders)"
+wmctrl -i -c "$second_window"
+wait_exit "$second" || fail "the second player did not end on close"
+xdotool windowactivate --sync "$first_window" >/dev/null 2>&1
+# On a busy machine the X server may repeat the key: page 3 or 4 will do.
+if wait_colour "$px" "$py" "$start_colour" "$work/shot-first-alone.png" &&
+  [ -f "$(working_folders)/main.swf" ] && xdotool key Right &&
+  wait_colour "$px" "$py" "$next_colour|#FFFF00" "$work/shot-first-next.png"; then
+  pass "closing the second player left the first one playing from its folder"
+else
+  fail "the first player suffered from the second one's close"
+fi
+wmctrl -i -c "$first_window"
+wait_exit "$first" || fail "the first player did not end on close"
+[ -z "$(left_behind)" ] && pass "both folders removed" || fail "left after two players: $(left_behind)"
+
+# --- a close in the middle of unpacking a large book (200 MiB in 1,600 files)
+mkdir -p "$work/big"
+cp "$work/publication/main.swf" "$work/publication/index.html" "$work/big/"
+python3 - "$work/big" <<'PY'
+import os, sys
+for i in range(1600):
+    folder = os.path.join(sys.argv[1], "pages%02d" % (i % 16))
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "pic%04d.jpg" % i), "wb") as f:
+        f.write(os.urandom(128 * 1024))
+PY
+make_player "$work/big" "$work/big-player"
+rm -rf "$work/big"
+QUARLEN_TRACE_STARTUP=1 "$work/big-player" >"$work/player-big.log" 2>&1 &
 player=$!
 pids+=($player)
-if window=$(wait_window "Quarlen - $title") &&
-  wait_colour "$px" "$py" "$start_colour" "$work/shot-before-quit.png"; then
-  xdotool windowactivate --sync "$window" >/dev/null 2>&1
-  xdotool key q
-  if wait_exit "$player"; then pass "fscommand(\"quit\") ended the player"; else fail "fscommand(\"quit\") did not end the player"; fi
-  [ -e "$working_folder" ] && fail "working folder left after quit" || pass "working folder removed on quit"
+deadline=$((SECONDS + timeout_seconds))
+while [ $SECONDS -lt $deadline ] && [ -z "$(working_folders)" ]; do sleep 0.05; done
+window=$(xdotool search --onlyvisible --name '^Quarlen$' 2>/dev/null | head -n 1)
+if [ -n "$window" ] && [[ $(xprop -id "$window" _NET_WM_STATE) == *MAXIMIZED_VERT*MAXIMIZED_HORZ* ||
+  $(xprop -id "$window" _NET_WM_STATE) == *MAXIMIZED_HORZ*MAXIMIZED_VERT* ]]; then
+  pass "maximized while unpacking"
 else
-  fail "second start did not show the start page"
+  fail "not maximized while unpacking (window ${window:-none})"
+fi
+[ -n "$window" ] && wmctrl -i -c "$window"
+if wait_exit "$player"; then pass "a close during the unpacking ended the player"; else fail "a close during the unpacking did not end the player"; fi
+if grep -q ' play$' "$work/player-big.log"; then
+  fail "the unpacking was over before the close (or the launch went on to play)"
+fi
+[ -z "$(left_behind)" ] && pass "nothing left after a close during the unpacking" ||
+  fail "left after a close during the unpacking: $(left_behind)"
+rm -f "$work/big-player"
+
+# --- a movie that draws through BitmapData.draw: blue, with the magenta band
+# copied 400 pixels to the right (a renderer that cannot draw leaves it blue)
+python3 "$sample_script" --bitmap-draw "$work/drawing" || exit 1
+make_player "$work/drawing" "$work/drawing-player"
+"$work/drawing-player" >"$work/player-drawing.log" 2>&1 &
+player=$!
+pids+=($player)
+if window=$(wait_window "Quarlen - Quarlen Drawing"); then
+  read -r wx wy ww wh < <(geometry "$window")
+  # The 800x600 stage, scaled to fit and centred; sample it at x 100, 500
+  # and 700 of the stage, halfway down.
+  scale_num=$(( ww * 600 < wh * 800 ? ww : wh * 4 / 3 ))
+  sx=$((wx + (ww - scale_num) / 2)) sy=$((wy + wh / 2))
+  at() { echo $((sx + $1 * scale_num / 800)); }
+  if wait_colour "$(at 500)" "$sy" "#FF00FF" "$work/shot-drawing.png" &&
+    [ "$(pixel_at "$(at 100)" "$sy" "$work/shot-drawing-left.png")" = "#0000FF" ] &&
+    [ "$(pixel_at "$(at 700)" "$sy" "$work/shot-drawing-right.png")" = "#0000FF" ]; then
+    pass "BitmapData.draw drew into the bitmap"
+  else
+    fail "BitmapData.draw did not draw (see shot-drawing*.png)"
+  fi
+  wmctrl -i -c "$window"
+  wait_exit "$player" || fail "the drawing player did not end on close"
+else
+  fail "no window for the drawing movie"
 fi
 
 # --- a player without a publication
@@ -203,6 +341,12 @@ if [ -n "$dialog" ]; then
 else
   fail "no message box for the player without a publication"
 fi
+
+# Nothing in the home folder but the private folder in its cache, empty but
+# for the registry of the media framework's plug-ins (kept for the next start).
+written=$(cd "$home" && find . -mindepth 1 ! -path ./.cache ! -path ./.cache/quarlen \
+  ! -path ./.cache/quarlen/gstreamer-registry.bin | head -n 10)
+[ -z "$written" ] && pass "nothing written in the home folder" || fail "written in the home folder: $written"
 
 echo "screenshots: $work/shot-*.png"
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }

@@ -48,8 +48,8 @@ class FakeApplication : public TApplicationBackend {
 
 TEST(ApplicationBlock, FailedLaunchReportsThenTheHandlerShowsTheException) {
     ShellEnvironment env;
-    ::unsetenv("XDG_RUNTIME_DIR");
-    const std::string ours = env.Tmp + "/quarlen-" + std::to_string(::geteuid());
+    const std::string ours = env.Shared();
+    ASSERT_EQ(::mkdir(env.Cache.c_str(), 0700), 0);
     ASSERT_EQ(::symlink(env.Root.Path().c_str(), ours.c_str()), 0);
 
     FakeApplication app;
@@ -75,9 +75,8 @@ TEST(ApplicationBlock, FailedLaunchReportsThenTheHandlerShowsTheException) {
 
 TEST(ApplicationBlock, ExceptionInAnEventGoesToTheHandlerAndTheLoopGoesOn) {
     ShellEnvironment env;
-    ::unsetenv("XDG_RUNTIME_DIR");
-    const std::string ours = env.Tmp + "/quarlen-" + std::to_string(::geteuid());
-    WriteFile(ours, "a file: the launch fails early");
+    ASSERT_EQ(::mkdir(env.Cache.c_str(), 0700), 0);
+    WriteFile(env.Shared(), "a file: the launch fails early");
     FakeApplication app;
     app.DuringRun = [&] {
         app.Host.BoundsError = "Resize went wrong.";

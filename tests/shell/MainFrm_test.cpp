@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "InstanceFolder.h"
 #include "ShellFakes.h"
 #include "ZipBuilder.h"
 
@@ -60,29 +61,73 @@ struct Launch {
     bool Result = false;
 };
 
-TEST(MainFrmLaunch, WellFormedPlayerPlaysTheMovieFromTheWorkingFolder) {
+TEST(MainFrmLaunch, WellFormedPlayerPlaysTheMovieFromItsOwnFolder) {
     ShellEnvironment env;
     WriteFile(env.Exe(), PlayerFile(kImage, Publication()));
-    // Left over from an earlier run: must not mix with the new publication.
-    ASSERT_EQ(::mkdir(env.WorkFolder().c_str(), 0700), 0);
-    WriteFile(env.WorkFolder() + "/stale.swf", "old");
 
     Launch launch(env);
     EXPECT_EQ(launch.Run(), "");
     EXPECT_TRUE(launch.Result);
-    EXPECT_EQ(launch.Form.WorkFolder(), env.Run + "\\offline3\\");
+    const std::string instance = launch.Form.Instance();
+    EXPECT_EQ(instance.rfind(env.Shared() + "/player-", 0), 0u) << instance;
+    EXPECT_EQ(launch.Form.Archive(), instance + "offline0.zip");
+    EXPECT_EQ(launch.Form.WorkFolder(), instance.substr(0, instance.size() - 1) + "\\offline3\\");
+    const std::string work = launch.Form.WorkDir();
     const CallLog expected = {"SetCaption Quarlen - My Book",
-                              "SetMovie " + env.WorkFolder() + "/main.swf?page=5", "Play"};
+                              "SetMovie " + work + "/main.swf?page=5", "Play"};
     EXPECT_EQ(launch.Log, expected);
     EXPECT_EQ(launch.Window.Caption(), "Quarlen - My Book");
-    EXPECT_FALSE(Exists(env.Archive())) << "the temporary archive is deleted";
-    EXPECT_EQ(ReadFile(env.WorkFolder() + "/main.swf"), "FWS" + std::string(5000, 'm'));
-    EXPECT_EQ(ReadFile(env.WorkFolder() + "/pics/cover.png"), "PNG data");
-    EXPECT_FALSE(Exists(env.WorkFolder() + "/README"));
-    EXPECT_FALSE(Exists(env.WorkFolder() + "/stale.swf"));
+    EXPECT_FALSE(Exists(launch.Form.Archive())) << "the temporary archive is deleted";
+    EXPECT_EQ(ReadFile(work + "/main.swf"), "FWS" + std::string(5000, 'm'));
+    EXPECT_EQ(ReadFile(work + "/pics/cover.png"), "PNG data");
+    EXPECT_FALSE(Exists(work + "/README"));
 
     launch.Form.FormClose();
-    EXPECT_FALSE(Exists(env.WorkFolder()));
+    EXPECT_FALSE(Exists(instance)) << "the player's own folder goes with the working folder";
+    EXPECT_EQ(env.SharedEntries(), std::vector<std::string>{});
+}
+
+TEST(MainFrmLaunch, TwoPlayersAtOnceEachHaveTheirOwnFolder) {
+    ShellEnvironment env;
+    WriteFile(env.Exe(), PlayerFile(kImage, Publication()));
+    Launch first(env);
+    Launch second(env);
+    ASSERT_EQ(first.Run(), "");
+    ASSERT_EQ(second.Run(), "");
+    EXPECT_NE(first.Form.Instance(), second.Form.Instance());
+    second.Form.FormClose();
+    EXPECT_EQ(ReadFile(first.Form.WorkDir() + "/main.swf"), "FWS" + std::string(5000, 'm'))
+        << "closing one player leaves the other's files";
+    EXPECT_FALSE(Exists(second.Form.Instance()));
+    first.Form.FormClose();
+    EXPECT_EQ(env.SharedEntries(), std::vector<std::string>{});
+}
+
+TEST(MainFrmLaunch, FoldersOfEndedPlayersGoThoseOfRunningOnesStay) {
+    ShellEnvironment env;
+    WriteFile(env.Exe(), PlayerFile(kImage, Publication()));
+    const std::string shared = UserTempFolder();
+    // A player that still runs holds the lock on its folder.
+    const TInstanceFolder running(shared, "player-");
+    WriteFile(running.Path() + "keep.txt", "in use");
+    // A killed player's folder: nobody holds its lock.
+    const std::string abandoned = env.Shared() + "/player-killed";
+    for (const std::string& dir : {abandoned, abandoned + "/offline3", abandoned + "/offline3/sub"})
+        ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    WriteFile(abandoned + "/offline0.zip", "old archive");
+    WriteFile(abandoned + "/offline3/sub/page.swf", "old page");
+    // Not a player's folder by its name, and a link by a player's name.
+    ASSERT_EQ(::mkdir((env.Shared() + "/other").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(env.Tmp.c_str(), (env.Shared() + "/player-link").c_str()), 0);
+    WriteFile(env.Tmp + "/outside.txt", "outside");
+
+    Launch launch(env);
+    ASSERT_EQ(launch.Run(), "");
+    EXPECT_FALSE(Exists(abandoned));
+    EXPECT_EQ(ReadFile(running.Path() + "keep.txt"), "in use");
+    EXPECT_TRUE(DirectoryExists(env.Shared() + "/other"));
+    EXPECT_EQ(ReadFile(env.Tmp + "/outside.txt"), "outside");
+    launch.Form.FormClose();
 }
 
 TEST(MainFrmLaunch, PublicationWithoutIndexPlaysPageOneAndKeepsTheCaption) {
@@ -92,7 +137,7 @@ TEST(MainFrmLaunch, PublicationWithoutIndexPlaysPageOneAndKeepsTheCaption) {
     WriteFile(env.Exe(), PlayerFile(kImage, BuildZip(spec)));
     Launch launch(env);
     EXPECT_EQ(launch.Run(), "");
-    const CallLog expected = {"SetMovie " + env.WorkFolder() + "/main.swf?page=1", "Play"};
+    const CallLog expected = {"SetMovie " + launch.Form.WorkDir() + "/main.swf?page=1", "Play"};
     EXPECT_EQ(launch.Log, expected);
     EXPECT_EQ(launch.Window.Caption(), "Quarlen");
 }
@@ -113,8 +158,6 @@ TEST(MainFrmLaunch, NamesComeFromTheUnseededGenerator) {
     EXPECT_EQ(generator.RandSeed, 134775814u);
 }
 
-enum class ArchiveLeft { Absent, Empty, Partial, Whole };
-
 struct FailureRow {
     const char* cause;
     std::function<void(const ShellEnvironment&, Launch&)> arrange;
@@ -122,7 +165,6 @@ struct FailureRow {
     // player file's path.
     std::vector<std::pair<std::string, std::string>> boxes;
     std::string exception;  // what the application's handler gets; empty: none
-    ArchiveLeft archive;
     bool folderNamed;
     bool nonRootOnly = false;
 };
@@ -140,29 +182,21 @@ void WritePlayer(const ShellEnvironment& env, const ZipSpec& spec) {
 TEST(MainFrmLaunch, EachFailureReportsAndLeavesWhatItShould) {
     const std::pair<std::string, std::string> failToPlay = {"Fail to play!", "Quarlen"};
     const std::vector<FailureRow> rows = {
-        {"no file at the executable path",
-         [](auto&, auto&) {},
-         {failToPlay},
-         "",
-         ArchiveLeft::Absent,
-         false},
+        {"no file at the executable path", [](auto&, auto&) {}, {failToPlay}, "", false},
         {"trailer of letters",
          [](auto& env, auto&) { WriteFile(env.Exe(), kImage + "abcdefghij"); },
          {failToPlay},
          "",
-         ArchiveLeft::Absent,
          false},
         {"negative trailer",
          [](auto& env, auto&) { WriteFile(env.Exe(), kImage + "-000000005"); },
          {failToPlay},
          "",
-         ArchiveLeft::Absent,
          false},
         {"error reading the trailer",
          [](auto& env, auto&) { WriteFile(env.Exe(), "short"); },
          {failToPlay},
          "Read beyond end of file",
-         ArchiveLeft::Absent,
          false},
         {"error while copying: offset inside the trailer",
          [](auto& env, auto&) {
@@ -170,40 +204,36 @@ TEST(MainFrmLaunch, EachFailureReportsAndLeavesWhatItShould) {
          },
          {{"Fail to generate file \"@\"" + Format("I/O error %d", EINVAL), "Quarlen"}, failToPlay},
          "",
-         ArchiveLeft::Partial,
          false},
         {"archive missing after the copy",
          [](auto&, auto& launch) { launch.Form.CopyClaimsSuccess = true; },
          {failToPlay},
          "",
-         ArchiveLeft::Absent,
          false},
         {"empty copy",
          [](auto& env, auto&) { WriteFile(env.Exe(), PlayerFile(kImage, "")); },
          {failToPlay},
          "",
-         ArchiveLeft::Empty,
          false},
         {"working folder cannot be created",
-         [](auto& env, auto&) {
+         [](auto& env, auto& launch) {
              WritePlayer(env, OnlyEntries({Entry("main.swf", "FWS")}));
-             WriteFile(env.WorkFolder(), "a file in the folder's place");
+             launch.Form.BeforeCopy = [](const std::string& dest) {
+                 WriteFile(dest.substr(0, dest.rfind('/')) + "/offline3", "in the folder's place");
+             };
          },
          {failToPlay},
-         "Fail to create directory: \r\n\r\n\"@run/offline3/\"",
-         ArchiveLeft::Whole,
+         "Fail to create directory: \r\n\r\n\"@instance/offline3/\"",
          true},
         {"the reader raises",
          [](auto& env, auto&) { WriteFile(env.Exe(), PlayerFile(kImage, std::string(200, 'z'))); },
          {failToPlay},
          "Incomplete Zip File",
-         ArchiveLeft::Whole,
          true},
         {"nothing extracted",
          [](auto& env, auto&) { WritePlayer(env, OnlyEntries({Entry("README", "text")})); },
          {failToPlay},
          "",
-         ArchiveLeft::Absent,
          true},
         {"no main.swf",
          [](auto& env, auto&) {
@@ -212,7 +242,6 @@ TEST(MainFrmLaunch, EachFailureReportsAndLeavesWhatItShould) {
          },
          {failToPlay},
          "",
-         ArchiveLeft::Absent,
          true},
         {"index.html cannot be read",
          [](auto& env, auto&) {
@@ -221,8 +250,7 @@ TEST(MainFrmLaunch, EachFailureReportsAndLeavesWhatItShould) {
              WritePlayer(env, OnlyEntries({Entry("main.swf", "FWS"), index}));
          },
          {failToPlay},
-         "Cannot open file \"@run/offline3/index.html\". Permission denied",
-         ArchiveLeft::Whole,
+         "Cannot open file \"@instance/offline3/index.html\". Permission denied",
          true,
          /*nonRootOnly=*/true},
         {"the host raises in Play",
@@ -233,7 +261,6 @@ TEST(MainFrmLaunch, EachFailureReportsAndLeavesWhatItShould) {
          },
          {{"Fail to play!", "Quarlen - My Book"}},
          "Flash says no",
-         ArchiveLeft::Whole,
          true},
     };
     for (const FailureRow& row : rows) {
@@ -245,8 +272,8 @@ TEST(MainFrmLaunch, EachFailureReportsAndLeavesWhatItShould) {
         const std::string exception = launch.Run();
 
         auto expand = [&](std::string text) {
-            for (size_t at; (at = text.find("@run/")) != std::string::npos;)
-                text.replace(at, 5, env.Run + "/");
+            for (size_t at; (at = text.find("@instance/")) != std::string::npos;)
+                text.replace(at, 10, launch.Form.Instance());
             for (size_t at; (at = text.find('@')) != std::string::npos;)
                 text.replace(at, 1, env.Exe());
             return text;
@@ -258,31 +285,12 @@ TEST(MainFrmLaunch, EachFailureReportsAndLeavesWhatItShould) {
         EXPECT_EQ(launch.Log.back(), "Close") << "the window is asked to close last";
         EXPECT_EQ(exception, expand(row.exception));
         EXPECT_FALSE(launch.Result);
-
-        switch (row.archive) {
-            case ArchiveLeft::Absent:
-                EXPECT_FALSE(Exists(env.Archive()));
-                break;
-            case ArchiveLeft::Empty:
-                EXPECT_TRUE(Exists(env.Archive()));
-                EXPECT_EQ(ReadFile(env.Archive()), "");
-                break;
-            case ArchiveLeft::Partial:
-                EXPECT_TRUE(Exists(env.Archive()));
-                EXPECT_EQ(ReadFile(env.Archive()).size(), 5u);
-                break;
-            case ArchiveLeft::Whole:
-                EXPECT_TRUE(Exists(env.Archive()));
-                EXPECT_GT(ReadFile(env.Archive()).size(), 0u);
-                break;
-        }
         EXPECT_EQ(launch.Form.WorkFolder().empty(), !row.folderNamed);
-        // Closing (in the failure report) removed the working folder; a file in
-        // its place is not the launch's to delete.
-        EXPECT_FALSE(DirectoryExists(env.WorkFolder()));
-        if (std::string(row.cause) == "working folder cannot be created") {
-            EXPECT_EQ(ReadFile(env.WorkFolder()), "a file in the folder's place");
-        }
+        // The archive went after the unpacking, and closing (in the failure
+        // report) removed the player's folder with everything in it.
+        EXPECT_FALSE(launch.Form.Archive().empty());
+        EXPECT_FALSE(Exists(launch.Form.Archive()));
+        EXPECT_EQ(env.SharedEntries(), std::vector<std::string>{});
     }
 }
 
@@ -291,8 +299,10 @@ TEST(MainFrmLaunch, FailureLeavesTheLinkTargetOfAPlantedArchiveAlone) {
     WriteFile(env.Exe(), PlayerFile(kImage, Publication()));
     const std::string victim = env.Root.Path() + "/victim";
     WriteFile(victim, "precious");
-    ASSERT_EQ(::symlink(victim.c_str(), env.Archive().c_str()), 0);
     Launch launch(env);
+    launch.Form.BeforeCopy = [&](const std::string& dest) {
+        ASSERT_EQ(::symlink(victim.c_str(), dest.c_str()), 0);
+    };
     EXPECT_EQ(launch.Run(), "");
     const std::vector<std::string> expected = {
         FakeWindow::BoxEntry("Fail to generate file \"" + env.Exe() + "\"File access denied",
@@ -300,6 +310,58 @@ TEST(MainFrmLaunch, FailureLeavesTheLinkTargetOfAPlantedArchiveAlone) {
         FakeWindow::BoxEntry("Fail to play!", "Quarlen")};
     EXPECT_EQ(Boxes(launch.Log), expected);
     EXPECT_EQ(ReadFile(victim), "precious");
+}
+
+// Closes the window at the given turn of the message pump (counted from 1)
+// and counts the turns; the hook goes when the test ends.
+struct CloseAtPump {
+    CloseAtPump(FakeWindow& window, int closeAt) {
+        Hooks().processMessages = [this, &window, closeAt] {
+            if (++Turns == closeAt) window.Close();
+            return true;
+        };
+    }
+    ~CloseAtPump() { Hooks().processMessages = nullptr; }
+    CloseAtPump(const CloseAtPump&) = delete;
+    CloseAtPump& operator=(const CloseAtPump&) = delete;
+    int Turns = 0;
+};
+
+TEST(MainFrmLaunch, CloseDuringTheLaunchStopsItAndLeavesNothing) {
+    // A publication of many entries (the reader lets messages through
+    // between them) behind an image of several MiB (the copy lets them
+    // through every MiB).
+    ZipSpec spec;
+    spec.entries.push_back(Entry("main.swf", "FWS"));
+    for (int i = 0; i < 40; ++i) spec.entries.push_back(Entry(Format("page%02d.txt", i), "text"));
+    const std::string image = kImage + std::string(3 << 20, 'i');
+    const struct {
+        const char* when;
+        int closeAt;
+    } cases[] = {{"during the copy-out", 1}, {"during the unpacking", 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        ShellEnvironment env;
+        WriteFile(env.Exe(), PlayerFile(image, BuildZip(spec)));
+        Launch launch(env);
+        CloseAtPump pump(launch.Window, c.closeAt);
+        EXPECT_EQ(launch.Run(), "") << "no exception reaches the application's handler";
+        EXPECT_FALSE(launch.Result);
+        EXPECT_EQ(launch.Log, CallLog{"Close"}) << "no failure report, no movie";
+        EXPECT_LE(pump.Turns, c.closeAt + 1) << "the work stopped at the close";
+        EXPECT_EQ(env.SharedEntries(), std::vector<std::string>{});
+    }
+}
+
+TEST(MainFrmLaunch, CloseBeforeTheLaunchLeavesNothingToDo) {
+    ShellEnvironment env;
+    WriteFile(env.Exe(), PlayerFile(kImage, Publication()));
+    Launch launch(env);
+    launch.Form.FormClose();
+    EXPECT_EQ(launch.Run(), "");
+    EXPECT_FALSE(launch.Result);
+    EXPECT_EQ(launch.Log, CallLog{});
+    EXPECT_FALSE(Exists(env.Shared()));
 }
 
 TEST(MainFrmResize, HostFillsThePanelThenIsShownAndFocused) {
@@ -318,13 +380,14 @@ TEST(MainFrmResize, HostFillsThePanelThenIsShownAndFocused) {
     EXPECT_EQ(log, expected);
 }
 
-TEST(MainFrmClose, WithoutANamedFolderDeletesNothing) {
+TEST(MainFrmClose, WithoutALaunchDeletesNothing) {
     ShellEnvironment env;
-    ASSERT_EQ(::mkdir(env.WorkFolder().c_str(), 0700), 0);
-    WriteFile(env.WorkFolder() + "/keep.txt", "x");
+    const std::string other = env.Tmp + "/offline3";
+    ASSERT_EQ(::mkdir(other.c_str(), 0700), 0);
+    WriteFile(other + "/keep.txt", "x");
     Launch launch(env);
     launch.Form.FormClose();
-    EXPECT_EQ(ReadFile(env.WorkFolder() + "/keep.txt"), "x");
+    EXPECT_EQ(ReadFile(other + "/keep.txt"), "x");
 }
 
 TEST(MainFrmClose, RemovesTheWorkingFolderOrFindsItGone) {
@@ -332,13 +395,14 @@ TEST(MainFrmClose, RemovesTheWorkingFolderOrFindsItGone) {
     WriteFile(env.Exe(), PlayerFile(kImage, Publication()));
     Launch launch(env);
     ASSERT_EQ(launch.Run(), "");
-    ASSERT_TRUE(DirectoryExists(env.WorkFolder()));
-    WriteFile(env.WorkFolder() + "/pics/.hidden", "h");
+    const std::string work = launch.Form.WorkDir();
+    ASSERT_TRUE(DirectoryExists(work));
+    WriteFile(work + "/pics/.hidden", "h");
     launch.Form.FormClose();
-    EXPECT_FALSE(Exists(env.WorkFolder()));
-    EXPECT_TRUE(DirectoryExists(env.Run)) << "the temporary folder itself stays";
+    EXPECT_FALSE(Exists(launch.Form.Instance()));
+    EXPECT_TRUE(DirectoryExists(env.Shared())) << "the user's private folder itself stays";
     launch.Form.FormClose();  // already gone: nothing to do
-    EXPECT_FALSE(Exists(env.WorkFolder()));
+    EXPECT_FALSE(Exists(launch.Form.Instance()));
 }
 
 }  // namespace

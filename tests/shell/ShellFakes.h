@@ -15,6 +15,7 @@
 #include "Hooks.h"
 #include "MainFrm.h"
 #include "TestSupport.h"
+#include "UserFolders.h"
 
 namespace quarlen::test {
 
@@ -84,48 +85,67 @@ class FakeFlashHost : public TFlashHost {
     std::optional<std::string> BoundsError;
 };
 
-// A form with a chosen executable, and optionally a copy-out that claims
-// success without writing anything.
+// A form with a chosen executable; it notes where the archive is copied to
+// (inside its own folder), and optionally the copy-out claims success
+// without writing anything, or something happens just before it.
 class TestForm : public TMainForm {
   public:
     TestForm(TMainWindow& window, TFlashHost& host, std::string exePath)
         : TMainForm(window, host), ExePath(std::move(exePath)) {}
     bool CopyOutArchive(const std::string& source, const std::string& dest) override {
+        CopiedTo = SystemPath(dest);
+        if (BeforeCopy) BeforeCopy(CopiedTo);
         if (CopyClaimsSuccess) return true;
         return TMainForm::CopyOutArchive(source, dest);
     }
+    // The player's own folder and what the launch puts there, in the
+    // system's form; empty paths until the copy-out has begun.
+    std::string Instance() const { return CopiedTo.substr(0, CopiedTo.rfind('/') + 1); }
+    std::string Archive() const { return CopiedTo; }
+    std::string WorkDir() const { return CopiedTo.empty() ? "" : Instance() + "offline3"; }
+
     std::string ExePath;
     bool CopyClaimsSuccess = false;
+    std::string CopiedTo;
+    std::function<void(const std::string& dest)> BeforeCopy;
 
   protected:
     std::string ExecutablePath() const override { return ExePath; }
 };
 
-// Points XDG_RUNTIME_DIR at a private folder "run" and TMPDIR at "tmp", both
-// inside a fresh temporary folder; restores both afterwards.
+// Points XDG_CACHE_HOME at "cache" and TMPDIR at "tmp" inside a fresh
+// temporary folder (only the second exists); restores both afterwards.
 class ShellEnvironment {
   public:
-    ShellEnvironment() : FOldRuntime(Get("XDG_RUNTIME_DIR")), FOldTmp(Get("TMPDIR")) {
-        Run = Root.Path() + "/run";
+    ShellEnvironment() : FOldCache(Get("XDG_CACHE_HOME")), FOldTmp(Get("TMPDIR")) {
+        Cache = Root.Path() + "/cache";
         Tmp = Root.Path() + "/tmp";
-        ::mkdir(Run.c_str(), 0700);
         ::mkdir(Tmp.c_str(), 0700);
-        ::setenv("XDG_RUNTIME_DIR", Run.c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", Cache.c_str(), 1);
         ::setenv("TMPDIR", Tmp.c_str(), 1);
     }
     ~ShellEnvironment() {
-        Restore("XDG_RUNTIME_DIR", FOldRuntime);
+        Restore("XDG_CACHE_HOME", FOldCache);
         Restore("TMPDIR", FOldTmp);
     }
     ShellEnvironment(const ShellEnvironment&) = delete;
     ShellEnvironment& operator=(const ShellEnvironment&) = delete;
 
-    std::string Archive() const { return Run + "/offline0.zip"; }
-    std::string WorkFolder() const { return Run + "/offline3"; }
+    // The user's private folder, which every player's own folder goes in.
+    std::string Shared() const { return Cache + "/quarlen"; }
     std::string Exe() const { return Root.Path() + "/player.exe"; }
+    // The names in the shared folder.
+    std::vector<std::string> SharedEntries() const {
+        std::vector<std::string> names;
+        std::vector<TFolderEntry> entries;
+        ListFolder(Shared(), entries);
+        for (const TFolderEntry& entry : entries)
+            if (entry.Name != "." && entry.Name != "..") names.push_back(entry.Name);
+        return names;
+    }
 
     TempDir Root;
-    std::string Run;
+    std::string Cache;
     std::string Tmp;
 
   private:
@@ -139,7 +159,7 @@ class ShellEnvironment {
         else
             ::unsetenv(name);
     }
-    std::optional<std::string> FOldRuntime;
+    std::optional<std::string> FOldCache;
     std::optional<std::string> FOldTmp;
 };
 

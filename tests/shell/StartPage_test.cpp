@@ -110,6 +110,22 @@ TEST(ShellStartPage, PageAndTitleFromTheIndexPage) {
         {"byte order mark kept", "\xEF\xBB\xBF<title>T</title>", 1, "Quarlen - T"},
         {"zero byte inside", std::string("<title>a\0b</title>", 19), 1,
          std::string("Quarlen - a\0b", 13)},
+        // The title in the page's character set, shown in UTF-8.
+        {"declared Windows-1252", "<meta charset=\"windows-1252\"><title>Caf\xE9 \x80 5</title>", 1,
+         "Quarlen - Caf\u00E9 \u20AC 5"},
+        {"declared in a Content-Type, read as browsers do",
+         "<META http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">"
+         "<title>\x93Q\x94</title>",
+         1, "Quarlen - \u201CQ\u201D"},
+        {"undeclared, not UTF-8", "<title>Gr\xFC\xDF\x65</title>", 1, "Quarlen - Gr\u00FC\u00DFe"},
+        {"undeclared UTF-8", "<title>Gr\u00FC\u00DFe</title>", 1, "Quarlen - Gr\u00FC\u00DFe"},
+        {"declared UTF-8", "<meta charset='utf-8'><title>\u00E9</title>", 1, "Quarlen - \u00E9"},
+        {"declared UTF-8 by the byte order mark", "\xEF\xBB\xBF<title>\xC3\xA9</title>", 1,
+         "Quarlen - \u00E9"},
+        {"declared too late", std::string(1100, ' ') + "<meta charset=utf-8><title>\xE9</title>", 1,
+         "Quarlen - \u00E9"},
+        {"an unknown charset counts as undeclared", "<meta charset=x-unknown><title>\xE9</title>",
+         1, "Quarlen - \u00E9"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -20,40 +20,80 @@ std::string OurFolderUnder(const std::string& tmp) {
     return tmp + "/quarlen-" + std::to_string(::geteuid());
 }
 
-TEST(ShellTempFolder, RuntimeFolderEndsInABackslash) {
+// Sets an environment variable (or unsets it, for nullopt) for as long as
+// the scope lasts.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : FName(name) {
+        if (const char* old = std::getenv(name)) FOld = old;
+        Set(value);
+    }
+    ~ScopedEnv() { Set(FOld); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+    void Set(const std::optional<std::string>& value) {
+        if (value)
+            ::setenv(FName, value->c_str(), 1);
+        else
+            ::unsetenv(FName);
+    }
+
+  private:
+    const char* FName;
+    std::optional<std::string> FOld;
+};
+
+TEST(ShellTempFolder, APlayerFolderOfItsOwnInThePrivateFolderOfTheCache) {
     ShellEnvironment env;
     Shell shell;
-    EXPECT_EQ(shell.Form.GetTempFolder(), env.Run + "\\");
-    ::setenv("XDG_RUNTIME_DIR", (env.Run + "/").c_str(), 1);
-    EXPECT_EQ(shell.Form.GetTempFolder(), env.Run + "\\");
+    const std::string folder = shell.Form.GetTempFolder();
+    ASSERT_EQ(folder.rfind(env.Shared() + "/player-", 0), 0u) << folder;
+    EXPECT_EQ(folder.back(), '\\');
+    EXPECT_EQ(shell.Form.GetTempFolder(), folder) << "one folder for the whole run";
+    EXPECT_EQ(ModeOf(env.Cache) & 07777, 0700u) << "a cache folder made for us is private";
+    EXPECT_EQ(ModeOf(env.Shared()) & 07777, 0700u);
+    EXPECT_EQ(ModeOf(SystemPath(folder)) & 07777, 0700u);
+    EXPECT_TRUE(S_ISDIR(ModeOf(SystemPath(folder))));
     EXPECT_FALSE(Exists(OurFolderUnder(env.Tmp)));
+    Shell other;
+    EXPECT_NE(other.Form.GetTempFolder(), folder) << "each player has its own";
 }
 
-TEST(ShellTempFolder, WithoutAUsableRuntimeFolderOneOfOursUnderTmpdir) {
+TEST(ShellTempFolder, TheCacheFolderComesFromTheHomeFolderWhenNotSet) {
     ShellEnvironment env;
-    ASSERT_EQ(::mkdir((env.Root.Path() + "/open").c_str(), 0700), 0);
-    ASSERT_EQ(::chmod((env.Root.Path() + "/open").c_str(), 0777), 0);
+    const std::string home = env.Root.Path() + "/home";
+    ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+    ScopedEnv homeVar("HOME", home);
+    const std::optional<std::string> unusable[] = {std::nullopt, "", "relative/cache"};
+    for (const auto& cache : unusable) {
+        SCOPED_TRACE(cache.value_or("(unset)"));
+        ::unsetenv("XDG_CACHE_HOME");
+        if (cache) ::setenv("XDG_CACHE_HOME", cache->c_str(), 1);
+        Shell shell;
+        EXPECT_EQ(shell.Form.GetTempFolder().rfind(home + "/.cache/quarlen/player-", 0), 0u);
+    }
+}
+
+TEST(ShellTempFolder, WithoutACacheFolderOneOfOursUnderTmpdir) {
+    ShellEnvironment env;
+    ScopedEnv homeVar("HOME", std::nullopt);
+    WriteFile(env.Exe(), "x");
     const struct {
         const char* why;
-        std::optional<std::string> runtime;
+        std::optional<std::string> cache;
     } cases[] = {
         {"unset", std::nullopt},
-        {"empty", ""},
-        {"relative", "run"},
-        {"missing", env.Root.Path() + "/missing"},
-        {"open to others", env.Root.Path() + "/open"},
+        {"relative", "cache"},
         {"a file", env.Exe()},
+        {"below a file", env.Exe() + "/cache"},
     };
-    WriteFile(env.Exe(), "x");
     const std::string ours = OurFolderUnder(env.Tmp);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        if (c.runtime)
-            ::setenv("XDG_RUNTIME_DIR", c.runtime->c_str(), 1);
-        else
-            ::unsetenv("XDG_RUNTIME_DIR");
+        ::unsetenv("XDG_CACHE_HOME");
+        if (c.cache) ::setenv("XDG_CACHE_HOME", c.cache->c_str(), 1);
         Shell shell;
-        EXPECT_EQ(shell.Form.GetTempFolder(), ours + "\\");
+        EXPECT_EQ(shell.Form.GetTempFolder().rfind(ours + "/player-", 0), 0u);
         EXPECT_EQ(ModeOf(ours) & 07777, 0700u);
         EXPECT_TRUE(S_ISDIR(ModeOf(ours)));
     }
@@ -61,29 +101,27 @@ TEST(ShellTempFolder, WithoutAUsableRuntimeFolderOneOfOursUnderTmpdir) {
 
 TEST(ShellTempFolder, OurFolderLeftOpenIsClosedAgain) {
     ShellEnvironment env;
-    ::unsetenv("XDG_RUNTIME_DIR");
-    const std::string ours = OurFolderUnder(env.Tmp);
-    ASSERT_EQ(::mkdir(ours.c_str(), 0700), 0);
-    ASSERT_EQ(::chmod(ours.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(env.Cache.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(env.Shared().c_str(), 0755), 0);
     Shell shell;
-    EXPECT_EQ(shell.Form.GetTempFolder(), ours + "\\");
-    EXPECT_EQ(ModeOf(ours) & 07777, 0700u);
+    shell.Form.GetTempFolder();
+    EXPECT_EQ(ModeOf(env.Shared()) & 07777, 0700u);
+    EXPECT_EQ(ModeOf(env.Cache) & 07777, 0755u) << "the user's own cache folder is left as it is";
 }
 
 TEST(ShellTempFolder, SomethingElseInOurFolderPlaceIsRefused) {
     ShellEnvironment env;
-    ::unsetenv("XDG_RUNTIME_DIR");
-    const std::string ours = OurFolderUnder(env.Tmp);
+    ASSERT_EQ(::mkdir(env.Cache.c_str(), 0700), 0);
     const std::string elsewhere = env.Root.Path() + "/elsewhere";
     ASSERT_EQ(::mkdir(elsewhere.c_str(), 0755), 0);
 
-    ASSERT_EQ(::symlink(elsewhere.c_str(), ours.c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), env.Shared().c_str()), 0);
     Shell shell;
     EXPECT_THROW(shell.Form.GetTempFolder(), Exception);
     EXPECT_EQ(ModeOf(elsewhere) & 07777, 0755u) << "the link's target is not touched";
 
-    ASSERT_EQ(::unlink(ours.c_str()), 0);
-    WriteFile(ours, "a file");
+    ASSERT_EQ(::unlink(env.Shared().c_str()), 0);
+    WriteFile(env.Shared(), "a file");
     EXPECT_THROW(shell.Form.GetTempFolder(), Exception);
 }
 

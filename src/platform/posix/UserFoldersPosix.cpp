@@ -1,7 +1,6 @@
-// POSIX side of the user's folders. The private temporary folder is checked
-// through a descriptor opened without following links, so that a link or a
-// folder planted by another user under a shared /tmp is refused rather than
-// used.
+// POSIX side of the user's folders. The private folder is checked through a
+// descriptor opened without following links, so that a link or a folder
+// planted by another user (under a shared /tmp) is refused rather than used.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,32 +39,32 @@ class TFd {
     int FFd;
 };
 
-// $XDG_RUNTIME_DIR is private by contract; use it only when it keeps it.
-bool UsableRuntimeDir(const std::string& dir) {
-    if (dir.empty() || dir[0] != '/') return false;
-    struct stat info {};
-    if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
-    if (info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) return false;
-    return ::access(dir.c_str(), W_OK | X_OK) == 0;
-}
-
 [[noreturn]] void RaiseNoFolder(const std::string& folder, const std::string& reason) {
     throw Exception("No private folder for temporary files: \"" + folder + "\": " + reason);
 }
 
-}  // namespace
+// The user's cache folder ($XDG_CACHE_HOME, or ~/.cache), created (0700) when
+// missing; empty when there is none to be had. It may be a link: it is the
+// user's own setting.
+std::string CacheHome() {
+    std::string base;
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    if (cache != nullptr && cache[0] == '/')
+        base = WithoutTrailingSlashes(cache);
+    else if (home != nullptr && home[0] == '/')
+        base = WithoutTrailingSlashes(home) + "/.cache";
+    else
+        return {};
+    if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    struct stat info {};
+    if (::stat(base.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
+    return base == "/" ? std::string() : base;
+}
 
-std::string UserTempFolder() {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
-        const std::string dir = WithoutTrailingSlashes(runtime);
-        if (UsableRuntimeDir(dir)) return dir == "/" ? dir : dir + "/";
-    }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = (tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp";
-    base = WithoutTrailingSlashes(base);
-    if (base != "/") base += '/';
-    const std::string folder = base + "quarlen-" + std::to_string(::geteuid());
-
+// folder, created with mode 0700 when missing, checked through a descriptor
+// to be a real folder of the user's and closed to everyone else.
+std::string PrivateFolder(const std::string& folder) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         RaiseNoFolder(folder, std::strerror(errno));
     // O_NOFOLLOW: a link in our folder's place is refused, never followed.
@@ -83,6 +82,20 @@ std::string UserTempFolder() {
     if ((info.st_mode & 077) != 0 && ::fchmod(fd.Get(), 0700) != 0)
         RaiseNoFolder(folder, std::strerror(errno));
     return folder + "/";
+}
+
+}  // namespace
+
+std::string UserTempFolder() {
+    // On disk, not in $XDG_RUNTIME_DIR: that is a small RAM-backed folder,
+    // and publications run to hundreds of megabytes.
+    const std::string cache = CacheHome();
+    if (!cache.empty()) return PrivateFolder(cache + "/quarlen");
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = (tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp";
+    base = WithoutTrailingSlashes(base);
+    if (base != "/") base += '/';
+    return PrivateFolder(base + "quarlen-" + std::to_string(::geteuid()));
 }
 
 std::string ExecutableFileName() {

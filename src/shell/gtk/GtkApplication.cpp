@@ -1,5 +1,9 @@
 #include "GtkApplication.h"
 
+#include <glib-unix.h>
+
+#include <csignal>
+
 #include "Hooks.h"
 #include "StartupTrace.h"
 
@@ -19,6 +23,7 @@ TGtkApplication::TGtkApplication() : FWindow(FHost.Widget()) {
 }
 
 TGtkApplication::~TGtkApplication() {
+    for (const guint source : FSignalSources) g_source_remove(source);
     Hooks().messageBox = nullptr;
     Hooks().processMessages = nullptr;
 }
@@ -29,6 +34,18 @@ void TGtkApplication::Initialize() {
         return FWindow.MessageBox(text, caption, flags);
     };
     Hooks().processMessages = [this] { return ProcessMessages(); };
+    // Asked to stop (logging out, Ctrl+C, kill): close as the user would,
+    // so that the publication's files go. The launch and the message boxes
+    // let these through too.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        FSignalSources.push_back(g_unix_signal_add(signal, HandleStopSignal, this));
+}
+
+gboolean TGtkApplication::HandleStopSignal(gpointer self) {
+    auto* app = static_cast<TGtkApplication*>(self);
+    EndMessageBoxes();
+    app->FWindow.Close();
+    return G_SOURCE_CONTINUE;
 }
 
 void TGtkApplication::SetTitle(const std::string& title) {
@@ -41,6 +58,9 @@ void TGtkApplication::SetFormEvents(std::function<void()> onResize, std::functio
 }
 
 void TGtkApplication::ShowMainWindow() {
+    // Maximized from its first appearance: the launch that follows keeps the
+    // program busy for a while.
+    FWindow.Maximize();
     gtk_widget_show_all(GTK_WIDGET(FWindow.Window()));
     // The launch runs right after this: let the window appear first.
     bool timedOut = false;
@@ -51,7 +71,7 @@ void TGtkApplication::ShowMainWindow() {
             return G_SOURCE_REMOVE;
         },
         &timedOut);
-    while (!FWindow.Mapped() && !FWindow.Closed() && !timedOut) gtk_main_iteration_do(TRUE);
+    while (!FWindow.ShownMaximized() && !FWindow.Closed() && !timedOut) gtk_main_iteration_do(TRUE);
     if (!timedOut) g_source_remove(timer);
     ProcessMessages();
     TraceStartup("launch-start");

@@ -3,6 +3,8 @@
 // pump as the platform's hooks, and runs GTK's main loop.
 #pragma once
 
+#include <vector>
+
 #include "Application.h"
 #include "GtkMainWindow.h"
 #include "RuffleHost.h"
@@ -27,9 +29,11 @@ class TGtkApplication : public TApplicationBackend {
 
   private:
     bool ProcessMessages();
+    static gboolean HandleStopSignal(gpointer self);
 
     TRuffleFlashHost FHost;  // before the window, which holds its widget
     TGtkMainWindow FWindow;
+    std::vector<guint> FSignalSources;
 };
 
 }  // namespace quarlen

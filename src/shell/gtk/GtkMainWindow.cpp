@@ -5,6 +5,8 @@
 #include <gdk/gdkx.h>
 #endif
 
+#include <vector>
+
 #include "Hooks.h"
 #include "StartupTrace.h"
 
@@ -46,7 +48,17 @@ bool WindowManagerMaximizes(GtkWidget* window) {
     return true;
 }
 
+// The message boxes running now, innermost last.
+std::vector<GtkDialog*>& RunningBoxes() {
+    static std::vector<GtkDialog*> boxes;
+    return boxes;
+}
+
 }  // namespace
+
+void EndMessageBoxes() {
+    for (GtkDialog* box : RunningBoxes()) gtk_dialog_response(box, GTK_RESPONSE_DELETE_EVENT);
+}
 
 int RunMessageBox(GtkWindow* parent, const std::string& text, const std::string& title,
                   uint32_t flags) {
@@ -105,7 +117,9 @@ int RunMessageBox(GtkWindow* parent, const std::string& text, const std::string&
     const size_t preferred = (flags & MB_DEFBUTTON2) != 0 && count > 1 ? 1 : 0;
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), buttons[preferred].Answer);
 
+    RunningBoxes().push_back(GTK_DIALOG(dialog));
     int answer = gtk_dialog_run(GTK_DIALOG(dialog));
+    std::erase(RunningBoxes(), GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
     if (answer < 0) {
         // Closed with Esc or by the window manager: Cancel where there is
@@ -126,6 +140,7 @@ TGtkMainWindow::TGtkMainWindow(GtkWidget* content)
     gtk_container_add(GTK_CONTAINER(FWindow), content);
     g_signal_connect(FWindow, "delete-event", G_CALLBACK(HandleDelete), this);
     g_signal_connect(FWindow, "map-event", G_CALLBACK(HandleMap), this);
+    g_signal_connect(FWindow, "window-state-event", G_CALLBACK(HandleWindowState), this);
     g_signal_connect(FWindow, "size-allocate", G_CALLBACK(HandleSizeAllocate), this);
 }
 
@@ -144,6 +159,10 @@ void TGtkMainWindow::SetCaption(const std::string& caption) {
     char* valid = g_utf8_make_valid(caption.c_str(), static_cast<gssize>(caption.size()));
     gtk_window_set_title(GTK_WINDOW(FWindow), valid);
     g_free(valid);
+}
+
+bool TGtkMainWindow::ShownMaximized() const {
+    return FMapped && (FMaximized || !WindowManagerMaximizes(FWindow));
 }
 
 void TGtkMainWindow::Maximize() {
@@ -192,6 +211,12 @@ gboolean TGtkMainWindow::HandleDelete(GtkWidget*, GdkEvent*, gpointer self) {
 gboolean TGtkMainWindow::HandleMap(GtkWidget*, GdkEvent*, gpointer self) {
     TraceStartup("window-mapped");
     static_cast<TGtkMainWindow*>(self)->FMapped = true;
+    return FALSE;
+}
+
+gboolean TGtkMainWindow::HandleWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+    static_cast<TGtkMainWindow*>(self)->FMaximized =
+        (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
     return FALSE;
 }
 

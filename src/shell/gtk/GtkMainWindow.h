@@ -20,6 +20,10 @@ namespace quarlen {
 int RunMessageBox(GtkWindow* parent, const std::string& text, const std::string& title,
                   uint32_t flags);
 
+// Ends every message box that is running, as if closed by the window
+// manager (the program is asked to stop).
+void EndMessageBoxes();
+
 class TGtkMainWindow : public TMainWindow {
   public:
     explicit TGtkMainWindow(GtkWidget* content);
@@ -29,6 +33,8 @@ class TGtkMainWindow : public TMainWindow {
 
     GtkWindow* Window() const { return GTK_WINDOW(FWindow); }
     bool Mapped() const { return FMapped; }
+    // Shown, and maximized where a window manager does that.
+    bool ShownMaximized() const;
     bool Closed() const { return FClosed; }
     // The form's handlers; empty means none.
     std::function<void()> OnResize;
@@ -45,6 +51,7 @@ class TGtkMainWindow : public TMainWindow {
   private:
     static gboolean HandleDelete(GtkWidget* widget, GdkEvent* event, gpointer self);
     static gboolean HandleMap(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static gboolean HandleWindowState(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
     static void HandleSizeAllocate(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
     static gboolean RunResize(gpointer self);
 
@@ -53,6 +60,7 @@ class TGtkMainWindow : public TMainWindow {
     int FHeight;
     guint FResizeSource = 0;
     bool FMapped = false;
+    bool FMaximized = false;
     bool FClosed = false;
 };
 

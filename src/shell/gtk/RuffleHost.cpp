@@ -19,6 +19,8 @@ constexpr const char* kHostPageUrl = "quarlen://local/player/host.html";
 constexpr const char* kResourcePrefix = "/org/quarlen/player/";
 constexpr const char* kMessageChannel = "quarlen";
 constexpr int kMaxRestarts = 3;
+// The Flash host's design setting: the movie never takes the whole screen.
+constexpr bool kAllowFullscreen = false;
 
 struct TUriDeleter {
     void operator()(GUri* uri) const { g_uri_unref(uri); }
@@ -45,6 +47,10 @@ void RespondNotFound(WebKitURISchemeRequest* request) {
     g_object_unref(empty);
 }
 
+gboolean DecideFullscreen(WebKitWebView*, gpointer) {
+    return kAllowFullscreen ? FALSE : TRUE;  // TRUE: refused
+}
+
 gboolean RefuseContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
                            gpointer) {
     return TRUE;
@@ -65,7 +71,9 @@ std::string StringProperty(JSCValue* object, const char* name) {
 }  // namespace
 
 TRuffleFlashHost::TRuffleFlashHost() {
-    FContext = webkit_web_context_new();
+    // Ephemeral: cookies, caches and storage stay in memory, so the player
+    // leaves nothing in the user's home folder.
+    FContext = webkit_web_context_new_ephemeral();
     // Ruffle takes its locale from the page's languages; with none (LANG=C)
     // it fails on an invalid language tag.
     const char* const languages[] = {"en-US", nullptr};
@@ -85,6 +93,9 @@ TRuffleFlashHost::TRuffleFlashHost() {
     // The movie's sound starts without a click, as in the Flash Player.
     webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
     webkit_settings_set_enable_webgl(settings, TRUE);
+    // Without it the page offers no full-screen mode (Ruffle's menu leaves
+    // the entry out); a request that comes anyway is refused below.
+    webkit_settings_set_enable_fullscreen(settings, kAllowFullscreen);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, StartupTraceEnabled());
 
     FView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", FContext,
@@ -98,6 +109,7 @@ TRuffleFlashHost::TRuffleFlashHost() {
     g_signal_connect(FView, "web-process-terminated", G_CALLBACK(HandleWebProcessTerminated), this);
     // The movie has its own menu; the browser's (Back, Reload) has no place here.
     g_signal_connect(FView, "context-menu", G_CALLBACK(RefuseContextMenu), nullptr);
+    g_signal_connect(FView, "enter-fullscreen", G_CALLBACK(DecideFullscreen), nullptr);
     // The page loads (and Ruffle's script with it) while the publication unpacks.
     LoadHostPage();
 }
