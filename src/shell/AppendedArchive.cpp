@@ -1,6 +1,5 @@
-// The archive appended to the program's own file: program image, a
-// stand-alone ZIP archive, then ten ASCII digits giving the archive's start
-// offset. The copy streams through one 8192-byte block, so the archive is
+// The archive appended to the program's own file (the layout is in
+// PlayerTrailer.h). The copy streams through one 8192-byte block, so the archive is
 // never held in memory.
 #include <cerrno>
 #include <vector>
@@ -8,13 +7,13 @@
 #include "FileSystem.h"
 #include "Hooks.h"
 #include "MainFrm.h"
+#include "PlayerTrailer.h"
 #include "ShellText.h"
 
 namespace quarlen {
 
 namespace {
 
-constexpr int kTrailerSize = 10;
 constexpr int32_t kCopyBlockSize = 8192;
 
 // A file handle closed on every way out, also on the failure paths.

@@ -53,17 +53,15 @@ bool TMainForm::LaunchPublication() {
         const std::string exePath = ExecutablePath();
         if (CopyOutArchive(exePath, archivePath) && FileExists(archivePath) &&
             FileSizeOf(archivePath) > 0) {
-            FWorkFolder = tempFolder + Format("offline%d\\", FRandom.Random(100));
+            FWorkFolder = tempFolder + Format("offline%d", FRandom.Random(100)) + kPathDelim;
             if (!DirectoryExists(FWorkFolder) && !ForceDirectories(FWorkFolder))
-                throw Exception(std::string(kStrFailToCreateDir) + "\r\n\r\n\"" +
-                                SystemPath(FWorkFolder) + "\"");
+                throw Exception(std::string(kStrFailToCreateDir) + "\r\n\r\n\"" + FWorkFolder +
+                                "\"");
             ClearFolder(FWorkFolder);
             const std::string movieFile = FWorkFolder + "main.swf";
             if (ExtractArchive(archivePath, FWorkFolder) && FileExists(movieFile)) {
                 const int32_t startPage = ReadStartPage(FWorkFolder + "index.html");
-                // The host is outside the platform layer: it gets the path in
-                // the system's own form.
-                FFlashHost.SetMovie(SystemPath(movieFile) + Format("?page=%d", startPage));
+                FFlashHost.SetMovie(movieFile + Format("?page=%d", startPage));
                 FFlashHost.Play();
                 success = true;
             }

@@ -14,14 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "SysUtils.h"
+
 namespace quarlen {
 namespace {
-
-std::string FoldAZ(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 // Larger pattern x text products go without memo; the step budget still
 // bounds them.
@@ -30,7 +26,7 @@ constexpr size_t kMaxMemoBits = size_t{1} << 26;
 class TMatcher {
   public:
     TMatcher(const std::string& pattern, const std::string& text)
-        : P(FoldAZ(pattern)), T(FoldAZ(text)), FSteps(kMatchStepBudget + 2 * P.size()) {}
+        : P(LowerCase(pattern)), T(LowerCase(text)), FSteps(kMatchStepBudget + 2 * P.size()) {}
 
     // The matching of P from p against T from t, with a fresh star state.
     int MatchFrom(size_t p, size_t t);

@@ -64,7 +64,7 @@ void TZipHeaderInfo::Clear() {
 }
 
 std::string TZipHeaderInfo::ConvertName(std::string name, uint16_t flags, bool allowOem) const {
-    std::replace(name.begin(), name.end(), '/', '\\');
+    name = ToStoredSeparators(std::move(name));
     if (flags & kFlagUtf8Names) return Utf8ToAnsi(name);
     if (allowOem) ConvertOemName(name);
     return name;
@@ -86,8 +86,10 @@ bool TZipHeaderInfo::ReadCentralHeader(TStream*& stream, const NextPartCallback&
     };
     if (got != kCentralHeaderSize || GetLE32(header) != kCentralHeaderSignature) return reject();
     std::string name;
-    if (!ReadName(*stream, GetLE16(header + 28), name)) return reject();
-    name = ConvertName(std::move(name), GetLE16(header + 8), header[5] == 0);
+    if (!ReadName(*stream, GetLE16(header + central_header::kNameLength), name)) return reject();
+    // Host 0 (MS-DOS, FAT) in "version made by": the name may be OEM.
+    const bool madeOnDos = header[central_header::kVersionMadeBy + 1] == 0;
+    name = ConvertName(std::move(name), GetLE16(header + central_header::kFlags), madeOnDos);
     FillFromCentral(header, name);
     CentralHeaderPosition = start;
     if (ExtraFieldLength != 0) {
@@ -108,8 +110,8 @@ bool TZipHeaderInfo::ReadLocalHeader(TStream& stream) {
     if (!ReadExactly(stream, header, kLocalHeaderSize) || GetLE32(header) != kLocalHeaderSignature)
         return reject();
     std::string name;
-    if (!ReadName(stream, GetLE16(header + 26), name)) return reject();
-    name = ConvertName(std::move(name), GetLE16(header + 6), true);
+    if (!ReadName(stream, GetLE16(header + local_header::kNameLength), name)) return reject();
+    name = ConvertName(std::move(name), GetLE16(header + local_header::kFlags), true);
     FillFromLocal(header, name);
     SetRelativeOffset(static_cast<uint64_t>(start));
     if (LocalExtraFieldLength != 0) {
@@ -130,21 +132,22 @@ bool TZipHeaderInfo::ReadLocalHeader(TStream& stream) {
 }
 
 void TZipHeaderInfo::FillFromCentral(const uint8_t* header, const std::string& name) {
-    VersionMadeBy = GetLE16(header + 4);
-    VersionNeeded = GetLE16(header + 6);
-    Flags = GetLE16(header + 8);
-    CompressionMethod = GetLE16(header + 10);
-    DosDateTime = SanitizeDosDateTime(GetLE32(header + 12));
-    CRC32 = GetLE32(header + 16);
-    CompressedSize32 = GetLE32(header + 20);
-    UncompressedSize32 = GetLE32(header + 24);
-    FileNameLength = GetLE16(header + 28);
-    ExtraFieldLength = GetLE16(header + 30);
-    FileCommentLength = GetLE16(header + 32);
-    DiskNumberStart16 = GetLE16(header + 34);
-    InternalAttributes = GetLE16(header + 36);
-    ExternalAttributes = GetLE32(header + 38);
-    RelativeOffset32 = GetLE32(header + 42);
+    namespace at = central_header;
+    VersionMadeBy = GetLE16(header + at::kVersionMadeBy);
+    VersionNeeded = GetLE16(header + at::kVersionNeeded);
+    Flags = GetLE16(header + at::kFlags);
+    CompressionMethod = GetLE16(header + at::kMethod);
+    DosDateTime = SanitizeDosDateTime(GetLE32(header + at::kDosDateTime));
+    CRC32 = GetLE32(header + at::kCrc32);
+    CompressedSize32 = GetLE32(header + at::kCompressedSize);
+    UncompressedSize32 = GetLE32(header + at::kUncompressedSize);
+    FileNameLength = GetLE16(header + at::kNameLength);
+    ExtraFieldLength = GetLE16(header + at::kExtraLength);
+    FileCommentLength = GetLE16(header + at::kCommentLength);
+    DiskNumberStart16 = GetLE16(header + at::kDiskNumberStart);
+    InternalAttributes = GetLE16(header + at::kInternalAttributes);
+    ExternalAttributes = GetLE32(header + at::kExternalAttributes);
+    RelativeOffset32 = GetLE32(header + at::kLocalHeaderOffset);
     CentralHeaderPosition = 0;
     SplitName(name);
     FileComment.reset();
@@ -154,15 +157,16 @@ void TZipHeaderInfo::FillFromCentral(const uint8_t* header, const std::string& n
 
 void TZipHeaderInfo::FillFromLocal(const uint8_t* header, const std::string& name) {
     VersionMadeBy = 0;
-    VersionNeeded = GetLE16(header + 4);
-    Flags = GetLE16(header + 6);
-    CompressionMethod = GetLE16(header + 8);
-    DosDateTime = SanitizeDosDateTime(GetLE32(header + 10));
-    CRC32 = GetLE32(header + 14);
-    CompressedSize32 = GetLE32(header + 18);
-    UncompressedSize32 = GetLE32(header + 22);
-    FileNameLength = GetLE16(header + 26);
-    LocalExtraFieldLength = GetLE16(header + 28);
+    namespace at = local_header;
+    VersionNeeded = GetLE16(header + at::kVersionNeeded);
+    Flags = GetLE16(header + at::kFlags);
+    CompressionMethod = GetLE16(header + at::kMethod);
+    DosDateTime = SanitizeDosDateTime(GetLE32(header + at::kDosDateTime));
+    CRC32 = GetLE32(header + at::kCrc32);
+    CompressedSize32 = GetLE32(header + at::kCompressedSize);
+    UncompressedSize32 = GetLE32(header + at::kUncompressedSize);
+    FileNameLength = GetLE16(header + at::kNameLength);
+    LocalExtraFieldLength = GetLE16(header + at::kExtraLength);
     FileCommentLength = 0;
     DiskNumberStart16 = 0;
     InternalAttributes = 0;
@@ -238,7 +242,7 @@ void TZipHeaderInfo::SetFileName(const std::string& name) {
 
 void TZipHeaderInfo::SetDirectory(const std::string& path) {
     std::string value = path;
-    if (!value.empty() && value.back() != '\\') value += '\\';
+    if (!value.empty() && value.back() != kStoredPathDelim) value += kStoredPathDelim;
     if (value == Directory) return;
     Directory = std::move(value);
     FileNameLength = static_cast<uint16_t>(Directory.size() + FileName.size());
@@ -378,13 +382,14 @@ bool TEndCentral::ReadEndOfCentral(TStream& stream) {
     if (found < 0) return false;
     const uint8_t* record = &buffer[static_cast<size_t>(found)];
     EndRecord.Signature = kEndOfCentralSignature;
-    EndRecord.ThisDisk = GetLE16(record + 4);
-    EndRecord.StartCentralDisk = GetLE16(record + 6);
-    EndRecord.EntriesThisDisk = GetLE16(record + 8);
-    EndRecord.TotalEntries = GetLE16(record + 10);
-    EndRecord.CentralSize = GetLE32(record + 12);
-    EndRecord.CentralOffset = GetLE32(record + 16);
-    EndRecord.CommentLength = GetLE16(record + 20);
+    namespace at = end_of_central;
+    EndRecord.ThisDisk = GetLE16(record + at::kThisDisk);
+    EndRecord.StartCentralDisk = GetLE16(record + at::kStartCentralDisk);
+    EndRecord.EntriesThisDisk = GetLE16(record + at::kEntriesThisDisk);
+    EndRecord.TotalEntries = GetLE16(record + at::kTotalEntries);
+    EndRecord.CentralSize = GetLE32(record + at::kCentralSize);
+    EndRecord.CentralOffset = GetLE32(record + at::kCentralOffset);
+    EndRecord.CommentLength = GetLE16(record + at::kCommentLength);
     CommentPosition = size - window + found + kEndOfCentralSize;
 
     if (found >= kZip64LocatorSize &&
@@ -495,9 +500,8 @@ int ComparePaths(const TZipHeaderInfo& a, const TZipHeaderInfo& b) {
     const size_t lengthA = a.Directory.size() + a.FileName.size();
     const size_t lengthB = b.Directory.size() + b.FileName.size();
     auto at = [](const TZipHeaderInfo& r, size_t i) {
-        const auto c = static_cast<unsigned char>(
-            i < r.Directory.size() ? r.Directory[i] : r.FileName[i - r.Directory.size()]);
-        return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c;
+        return static_cast<unsigned char>(
+            UpCase(i < r.Directory.size() ? r.Directory[i] : r.FileName[i - r.Directory.size()]));
     };
     const size_t common = std::min(lengthA, lengthB);
     for (size_t i = 0; i < common; ++i) {

@@ -70,7 +70,7 @@ TEST(MainFrmLaunch, WellFormedPlayerPlaysTheMovieFromTheWorkingFolder) {
     Launch launch(env);
     EXPECT_EQ(launch.Run(), "");
     EXPECT_TRUE(launch.Result);
-    EXPECT_EQ(launch.Form.WorkFolder(), env.Run + "\\offline3\\");
+    EXPECT_EQ(launch.Form.WorkFolder(), env.Run + "/offline3/");
     const CallLog expected = {"SetCaption Quarlen - My Book",
                               "SetMovie " + env.WorkFolder() + "/main.swf?page=5", "Play"};
     EXPECT_EQ(launch.Log, expected);

@@ -20,12 +20,12 @@ std::string OurFolderUnder(const std::string& tmp) {
     return tmp + "/quarlen-" + std::to_string(::geteuid());
 }
 
-TEST(ShellTempFolder, RuntimeFolderEndsInABackslash) {
+TEST(ShellTempFolder, RuntimeFolderEndsInTheSeparator) {
     ShellEnvironment env;
     Shell shell;
-    EXPECT_EQ(shell.Form.GetTempFolder(), env.Run + "\\");
+    EXPECT_EQ(shell.Form.GetTempFolder(), env.Run + "/");
     ::setenv("XDG_RUNTIME_DIR", (env.Run + "/").c_str(), 1);
-    EXPECT_EQ(shell.Form.GetTempFolder(), env.Run + "\\");
+    EXPECT_EQ(shell.Form.GetTempFolder(), env.Run + "/");
     EXPECT_FALSE(Exists(OurFolderUnder(env.Tmp)));
 }
 
@@ -53,7 +53,7 @@ TEST(ShellTempFolder, WithoutAUsableRuntimeFolderOneOfOursUnderTmpdir) {
         else
             ::unsetenv("XDG_RUNTIME_DIR");
         Shell shell;
-        EXPECT_EQ(shell.Form.GetTempFolder(), ours + "\\");
+        EXPECT_EQ(shell.Form.GetTempFolder(), ours + "/");
         EXPECT_EQ(ModeOf(ours) & 07777, 0700u);
         EXPECT_TRUE(S_ISDIR(ModeOf(ours)));
     }
@@ -66,7 +66,7 @@ TEST(ShellTempFolder, OurFolderLeftOpenIsClosedAgain) {
     ASSERT_EQ(::mkdir(ours.c_str(), 0700), 0);
     ASSERT_EQ(::chmod(ours.c_str(), 0755), 0);
     Shell shell;
-    EXPECT_EQ(shell.Form.GetTempFolder(), ours + "\\");
+    EXPECT_EQ(shell.Form.GetTempFolder(), ours + "/");
     EXPECT_EQ(ModeOf(ours) & 07777, 0700u);
 }
 
@@ -125,7 +125,7 @@ std::vector<std::string> Entries(const std::string& folder) {
 }
 
 TEST(ShellClearFolder, EmptiesDepthFirstAndRemovesLinksNotTheirTargets) {
-    for (const std::string suffix : {"", "\\", "/"}) {
+    for (const std::string suffix : {"", "/"}) {
         SCOPED_TRACE("path suffix [" + suffix + "]");
         TempDir root;
         const Tree tree(root);
@@ -144,7 +144,7 @@ TEST(ShellClearFolder, FolderThatIsALinkIsNotFollowed) {
     ASSERT_EQ(::symlink(tree.Outside.c_str(), link.c_str()), 0);
     Shell shell;
     shell.Form.ClearFolder(link);
-    shell.Form.ClearFolder(link + "\\");
+    shell.Form.ClearFolder(link + "/");
     tree.ExpectOutsideIntact();
 }
 
@@ -163,6 +163,8 @@ TEST(ShellClearFolder, NameWithABackslashNeverReachesOutside) {
     Shell shell;
     shell.Form.ClearFolder(root.File("work"));
     EXPECT_EQ(ReadFile(root.File("victim")), "precious");
+    EXPECT_EQ(Entries(root.File("work")), std::vector<std::string>{})
+        << "the odd name is a file of the folder";
 }
 
 TEST(ShellClearFolder, WhatTheSystemRefusesStaysWithItsFolderChain) {
