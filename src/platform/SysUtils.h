@@ -54,6 +54,21 @@ class EConvertError : public Exception {
     using Exception::Exception;
 };
 
+// The platform's input/output exception: a failed open, seek, read, write or
+// truncate, with the short text of its code.
+class EInOutError : public Exception {
+  public:
+    EInOutError(int code, const std::string& message) : Exception(message), ErrorCode(code) {}
+    int ErrorCode;
+};
+
+// The exception for the system error code error (errno on POSIX): the common
+// codes get their short texts ("File not found" ...), any other
+// "I/O error <code>".
+EInOutError InOutErrorFromSystem(int error);
+// Code 100: fewer bytes than asked for.
+EInOutError ReadBeyondEndError();
+
 // printf-style formatting into a std::string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -42,35 +42,6 @@ int64_t CheckedSeek(THandle handle, int64_t offset, int origin) {
 
 }  // namespace
 
-EInOutError InOutErrorFromSystem(int error) {
-    switch (error) {
-        case ENOENT:
-            return EInOutError(2, "File not found");
-        case ENOTDIR:
-        case ENAMETOOLONG:
-            return EInOutError(3, "Invalid filename");
-        case EMFILE:
-        case ENFILE:
-            return EInOutError(4, "Too many open files");
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case EISDIR:
-        case ELOOP:  // a link where a file is created is refused, not followed
-            return EInOutError(5, "File access denied");
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG:
-            return EInOutError(101, "Disk full");
-        default:
-            return EInOutError(error, Format("I/O error %d", error));
-    }
-}
-
-EInOutError ReadBeyondEndError() {
-    return EInOutError(100, "Read beyond end of file");
-}
-
 int32_t TMainForm::ReadTrailerOffset(const std::string& exePath) {
     std::string trailer(kTrailerSize, '\0');
     {
