@@ -4,6 +4,8 @@
 #include <cassert>
 #include <climits>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "DateTime.h"
@@ -17,6 +19,28 @@ namespace {
 
 constexpr uint32_t kEscape32 = 0xFFFFFFFF;
 constexpr uint16_t kEscape16 = 0xFFFF;
+
+// A field that may need more bits than its record has: the narrow field holds
+// the value, or all ones with the value in a ZIP64 record (wide, when there
+// is one).
+template <typename Narrow, typename Wide>
+uint64_t WideValue(Narrow narrow, const Wide* wide) {
+    return narrow == std::numeric_limits<Narrow>::max() && wide != nullptr ? *wide : narrow;
+}
+
+// Stores value in narrow, or the escape there and value in the ZIP64 field
+// that wideField makes sure of.
+template <typename Narrow, typename WideField>
+void SetWideValue(Narrow& narrow, uint64_t value, WideField wideField) {
+    constexpr Narrow kEscape = std::numeric_limits<Narrow>::max();
+    if (value >= kEscape) {
+        auto& wide = wideField();
+        wide = static_cast<std::remove_reference_t<decltype(wide)>>(value);
+        narrow = kEscape;
+    } else {
+        narrow = static_cast<Narrow>(value);
+    }
+}
 constexpr uint16_t kZip64ExtraTag = 0x0001;
 // Host byte 0x0B of "version made by" (NTFS) names are never OEM in the
 // flexible mode.
@@ -259,59 +283,41 @@ TZip64Info& TZipHeaderInfo::EnsureZip64Info() {
 }
 
 uint64_t TZipHeaderInfo::CompressedSize() const {
-    return CompressedSize32 == kEscape32 && Zip64Info ? Zip64Info->CompressedSize
-                                                      : CompressedSize32;
+    return WideValue(CompressedSize32, Zip64Info ? &Zip64Info->CompressedSize : nullptr);
 }
 
 uint64_t TZipHeaderInfo::UncompressedSize() const {
-    return UncompressedSize32 == kEscape32 && Zip64Info ? Zip64Info->UncompressedSize
-                                                        : UncompressedSize32;
+    return WideValue(UncompressedSize32, Zip64Info ? &Zip64Info->UncompressedSize : nullptr);
 }
 
 uint64_t TZipHeaderInfo::RelativeOffset() const {
-    return RelativeOffset32 == kEscape32 && Zip64Info ? Zip64Info->RelativeOffset
-                                                      : RelativeOffset32;
+    return WideValue(RelativeOffset32, Zip64Info ? &Zip64Info->RelativeOffset : nullptr);
 }
 
 uint32_t TZipHeaderInfo::DiskNumberStart() const {
-    return DiskNumberStart16 == kEscape16 && Zip64Info ? Zip64Info->DiskNumberStart
-                                                       : DiskNumberStart16;
+    return static_cast<uint32_t>(
+        WideValue(DiskNumberStart16, Zip64Info ? &Zip64Info->DiskNumberStart : nullptr));
 }
 
 void TZipHeaderInfo::SetCompressedSize(uint64_t value) {
-    if (value >= kEscape32) {
-        EnsureZip64Info().CompressedSize = value;
-        CompressedSize32 = kEscape32;
-    } else {
-        CompressedSize32 = static_cast<uint32_t>(value);
-    }
+    SetWideValue(
+        CompressedSize32, value, [this]() -> auto& { return EnsureZip64Info().CompressedSize; });
 }
 
 void TZipHeaderInfo::SetUncompressedSize(uint64_t value) {
-    if (value >= kEscape32) {
-        EnsureZip64Info().UncompressedSize = value;
-        UncompressedSize32 = kEscape32;
-    } else {
-        UncompressedSize32 = static_cast<uint32_t>(value);
-    }
+    SetWideValue(
+        UncompressedSize32,
+        value, [this]() -> auto& { return EnsureZip64Info().UncompressedSize; });
 }
 
 void TZipHeaderInfo::SetRelativeOffset(uint64_t value) {
-    if (value >= kEscape32) {
-        EnsureZip64Info().RelativeOffset = value;
-        RelativeOffset32 = kEscape32;
-    } else {
-        RelativeOffset32 = static_cast<uint32_t>(value);
-    }
+    SetWideValue(
+        RelativeOffset32, value, [this]() -> auto& { return EnsureZip64Info().RelativeOffset; });
 }
 
 void TZipHeaderInfo::SetDiskNumberStart(uint32_t value) {
-    if (value >= kEscape16) {
-        EnsureZip64Info().DiskNumberStart = value;
-        DiskNumberStart16 = kEscape16;
-    } else {
-        DiskNumberStart16 = static_cast<uint16_t>(value);
-    }
+    SetWideValue(
+        DiskNumberStart16, value, [this]() -> auto& { return EnsureZip64Info().DiskNumberStart; });
 }
 
 void TZipHeaderInfo::Assign(const TPersistent* source) {
@@ -433,50 +439,39 @@ TZip64EndRecord& TEndCentral::EnsureZip64End() {
 }
 
 uint32_t TEndCentral::ThisDisk() const {
-    return EndRecord.ThisDisk == kEscape16 && Zip64End ? Zip64End->ThisDisk : EndRecord.ThisDisk;
+    return static_cast<uint32_t>(
+        WideValue(EndRecord.ThisDisk, Zip64End ? &Zip64End->ThisDisk : nullptr));
 }
 
 uint32_t TEndCentral::StartCentralDisk() const {
-    return EndRecord.StartCentralDisk == kEscape16 && Zip64End ? Zip64End->StartCentralDisk
-                                                               : EndRecord.StartCentralDisk;
+    return static_cast<uint32_t>(
+        WideValue(EndRecord.StartCentralDisk, Zip64End ? &Zip64End->StartCentralDisk : nullptr));
 }
 
 uint64_t TEndCentral::TotalEntries() const {
-    return EndRecord.TotalEntries == kEscape16 && Zip64End ? Zip64End->TotalEntries
-                                                           : EndRecord.TotalEntries;
+    return WideValue(EndRecord.TotalEntries, Zip64End ? &Zip64End->TotalEntries : nullptr);
 }
 
 uint64_t TEndCentral::CentralOffset() const {
-    return EndRecord.CentralOffset == kEscape32 && Zip64End ? Zip64End->CentralOffset
-                                                            : EndRecord.CentralOffset;
+    return WideValue(EndRecord.CentralOffset, Zip64End ? &Zip64End->CentralOffset : nullptr);
 }
 
 void TEndCentral::SetThisDisk(uint32_t value) {
-    if (value >= kEscape16) {
-        EnsureZip64End().ThisDisk = value;
-        EndRecord.ThisDisk = kEscape16;
-    } else {
-        EndRecord.ThisDisk = static_cast<uint16_t>(value);
-    }
+    SetWideValue(
+        EndRecord.ThisDisk, value, [this]() -> auto& { return EnsureZip64End().ThisDisk; });
 }
 
 void TEndCentral::SetTotalEntries(uint64_t value) {
-    if (value >= kEscape16) {
-        EnsureZip64End().TotalEntries = value;
-        EndRecord.TotalEntries = kEscape16;
-    } else {
-        EndRecord.TotalEntries = static_cast<uint16_t>(value);
-        if (Zip64End) Zip64End->TotalEntries = value;
-    }
+    SetWideValue(
+        EndRecord.TotalEntries, value, [this]() -> auto& { return EnsureZip64End().TotalEntries; });
+    // A ZIP64 record read earlier must not contradict a count that fits.
+    if (value < kEscape16 && Zip64End) Zip64End->TotalEntries = value;
 }
 
 void TEndCentral::SetCentralOffset(uint64_t value) {
-    if (value >= kEscape32) {
-        EnsureZip64End().CentralOffset = value;
-        EndRecord.CentralOffset = kEscape32;
-    } else {
-        EndRecord.CentralOffset = static_cast<uint32_t>(value);
-    }
+    SetWideValue(
+        EndRecord.CentralOffset,
+        value, [this]() -> auto& { return EnsureZip64End().CentralOffset; });
 }
 
 void TEndCentral::Assign(const TPersistent* source) {

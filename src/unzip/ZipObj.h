@@ -62,7 +62,7 @@ constexpr int32_t kMaxCommentSize = 65535;
 constexpr int32_t kEndOfCentralWindow = kEndOfCentralSize + kMaxCommentSize;
 
 // Field offsets of the local header; a central header has the same fields
-// kCentralShift bytes further on.
+// central_header::kShift bytes further on.
 namespace local_header {
 constexpr int kVersionNeeded = 4;
 constexpr int kFlags = 6;
