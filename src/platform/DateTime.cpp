@@ -40,15 +40,35 @@ bool TryEncodeTime(int hour, int minute, int second, int millisecond, TDateTime&
     return true;
 }
 
-bool TryFileDateToDateTime(uint32_t dosDateTime, TDateTime& result) {
+TDosDateTimeFields UnpackDosDateTime(uint32_t dosDateTime) {
     const uint32_t date = dosDateTime >> 16;
     const uint32_t time = dosDateTime & 0xFFFF;
+    TDosDateTimeFields fields;
+    fields.Year = static_cast<int>((date >> 9) + 1980);
+    fields.Month = static_cast<int>((date >> 5) & 15);
+    fields.Day = static_cast<int>(date & 31);
+    fields.Hour = static_cast<int>(time >> 11);
+    fields.Minute = static_cast<int>((time >> 5) & 63);
+    fields.Second = static_cast<int>((time & 31) * 2);
+    return fields;
+}
+
+uint32_t PackDosDateTime(const TDosDateTimeFields& fields) {
+    const uint32_t date = (static_cast<uint32_t>(fields.Year - 1980) << 9) |
+                          (static_cast<uint32_t>(fields.Month) << 5) |
+                          static_cast<uint32_t>(fields.Day);
+    const uint32_t time = (static_cast<uint32_t>(fields.Hour) << 11) |
+                          (static_cast<uint32_t>(fields.Minute) << 5) |
+                          static_cast<uint32_t>(fields.Second / 2);
+    return (date << 16) | time;
+}
+
+bool TryFileDateToDateTime(uint32_t dosDateTime, TDateTime& result) {
+    const TDosDateTimeFields f = UnpackDosDateTime(dosDateTime);
     TDateTime datePart = 0;
     TDateTime timePart = 0;
-    if (!TryEncodeDate(static_cast<int>((date >> 9) + 1980), static_cast<int>((date >> 5) & 15),
-                       static_cast<int>(date & 31), datePart) ||
-        !TryEncodeTime(static_cast<int>(time >> 11), static_cast<int>((time >> 5) & 63),
-                       static_cast<int>((time & 31) * 2), 0, timePart))
+    if (!TryEncodeDate(f.Year, f.Month, f.Day, datePart) ||
+        !TryEncodeTime(f.Hour, f.Minute, f.Second, 0, timePart))
         return false;
     result = datePart + timePart;
     return true;
@@ -99,14 +119,10 @@ void DecodeDateTime(TDateTime dateTime, int& year, int& month, int& day, int& ho
 }
 
 uint32_t DateTimeToFileDate(TDateTime dateTime) {
-    int year, month, day, hour, minute, second;
-    DecodeDateTime(dateTime, year, month, day, hour, minute, second);
-    if (year < 1980 || year > 2107) return 0;
-    const uint32_t date = (static_cast<uint32_t>(year - 1980) << 9) |
-                          (static_cast<uint32_t>(month) << 5) | static_cast<uint32_t>(day);
-    const uint32_t time = (static_cast<uint32_t>(hour) << 11) |
-                          (static_cast<uint32_t>(minute) << 5) | static_cast<uint32_t>(second / 2);
-    return (date << 16) | time;
+    TDosDateTimeFields f;
+    DecodeDateTime(dateTime, f.Year, f.Month, f.Day, f.Hour, f.Minute, f.Second);
+    if (f.Year < 1980 || f.Year > 2107) return 0;
+    return PackDosDateTime(f);
 }
 
 }  // namespace quarlen

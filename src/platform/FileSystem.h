@@ -1,6 +1,7 @@
-// Files and folders as the reader sees them. Paths keep the archive's model
-// (backslash separators); each implementation turns them into what its system
-// expects. POSIX now, Win32 later: callers only ever include this header.
+// Files and folders. Paths are in the system's own form and are handed to it
+// as they are: a name from an archive is turned into one where the output
+// path is built, never here. POSIX now, Win32 later: callers only ever
+// include this header.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +30,15 @@ constexpr uint32_t faVolumeID = 0x08;
 constexpr uint32_t faDirectory = 0x10;
 constexpr uint32_t faArchive = 0x20;
 
-// The path in the system's own form (on POSIX every '\' becomes '/').
-std::string SystemPath(const std::string& path);
+// The system's folder separator.
+#ifdef _WIN32
+constexpr char kPathDelim = '\\';
+#else
+constexpr char kPathDelim = '/';
+#endif
+
+// path with kPathDelim at its end (unchanged when it has one).
+std::string IncludeTrailingPathDelimiter(const std::string& path);
 
 THandle FileOpen(const std::string& name, uint16_t mode);
 // Creates or empties a file; never through a symbolic link in its place.
@@ -69,6 +77,26 @@ int32_t FileGetAttr(const std::string& name);
 // folder always keeps its owner's rights, so that extraction can go on
 // inside it.
 bool FileSetAttr(const std::string& name, uint32_t attributes);
+
+// What an archiver records of a file or folder, symbolic links followed.
+struct TFileInfo {
+    bool Directory = false;
+    bool RegularFile = false;
+    uint64_t Size = 0;
+    // Last write, as an MS-DOS date-time in local time clamped into the years
+    // the form holds (1980..2107).
+    uint32_t DosDateTime = 0;
+    // The Unix type and permission bits where the system has them, else 0.
+    uint32_t UnixMode = 0;
+};
+bool GetFileInfo(const std::string& name, TFileInfo& info);
+
+// Gives the file the name to, replacing a file of that name.
+bool RenameFile(const std::string& from, const std::string& to);
+
+// Creates a new empty file whose name is prefix and six more characters,
+// readable and writable by its owner only; empty when none can be made.
+std::string CreateUniqueFile(const std::string& prefix);
 
 // Whether path, below base, passes through a symbolic link (an existing
 // component after base, the last one included). A path outside base is not

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "FileSystem.h"
+
 namespace quarlen {
 
 std::string Format(const char* format, ...) {
@@ -22,15 +24,11 @@ std::string Format(const char* format, ...) {
     return out;
 }
 
-static unsigned char FoldAscii(unsigned char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
-}
-
 int CompareText(const std::string& a, const std::string& b) {
     const size_t common = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < common; ++i) {
-        const int diff = FoldAscii(static_cast<unsigned char>(a[i])) -
-                         FoldAscii(static_cast<unsigned char>(b[i]));
+        const int diff =
+            static_cast<unsigned char>(UpCase(a[i])) - static_cast<unsigned char>(UpCase(b[i]));
         if (diff != 0) return diff;
     }
     if (a.size() == b.size()) return 0;
@@ -43,19 +41,19 @@ bool SameText(const std::string& a, const std::string& b) {
 
 std::string UpperCase(const std::string& s) {
     std::string out = s;
-    for (char& c : out) c = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
+    for (char& c : out) c = UpCase(c);
     return out;
 }
 
 std::string LowerCase(const std::string& s) {
     std::string out = s;
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : out) c = LowCase(c);
     return out;
 }
 
 std::string ExtractFileDir(const std::string& path) {
-    const size_t cut = path.find_last_of("\\/");
+    // '/' separates on every system; '\\' only where it is the system's own.
+    const size_t cut = path.find_last_of(kPathDelim == '/' ? "/" : "\\/");
     return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 

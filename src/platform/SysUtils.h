@@ -54,8 +54,31 @@ class EConvertError : public Exception {
     using Exception::Exception;
 };
 
+// The platform's input/output exception: a failed open, seek, read, write or
+// truncate, with the short text of its code.
+class EInOutError : public Exception {
+  public:
+    EInOutError(int code, const std::string& message) : Exception(message), ErrorCode(code) {}
+    int ErrorCode;
+};
+
+// The exception for the system error code error (errno on POSIX): the common
+// codes get their short texts ("File not found" ...), any other
+// "I/O error <code>".
+EInOutError InOutErrorFromSystem(int error);
+// Code 100: fewer bytes than asked for.
+EInOutError ReadBeyondEndError();
+
 // printf-style formatting into a std::string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// a..z onto A..Z and back; every other byte stays (no code page is consulted).
+inline char UpCase(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+inline char LowCase(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Case-insensitive comparison folding only a..z onto A..Z, then comparing
 // byte values (the ordering the directory sort relies on).
@@ -64,8 +87,8 @@ bool SameText(const std::string& a, const std::string& b);
 std::string UpperCase(const std::string& s);
 std::string LowerCase(const std::string& s);  // A..Z only
 
-// The folder part of a path: everything before its last '\' or '/' (empty
-// when there is none).
+// The folder part of a host path: everything before its last separator
+// (empty when there is none).
 std::string ExtractFileDir(const std::string& path);
 
 }  // namespace quarlen

@@ -1,6 +1,5 @@
-// The archive appended to the program's own file: program image, a
-// stand-alone ZIP archive, then ten ASCII digits giving the archive's start
-// offset. The copy streams through one 8192-byte block, so the archive is
+// The archive appended to the program's own file (the layout is in
+// PlayerTrailer.h). The copy streams through one 8192-byte block, so the archive is
 // never held in memory.
 #include <cerrno>
 #include <vector>
@@ -8,13 +7,13 @@
 #include "FileSystem.h"
 #include "Hooks.h"
 #include "MainFrm.h"
+#include "PlayerTrailer.h"
 #include "ShellText.h"
 
 namespace quarlen {
 
 namespace {
 
-constexpr int kTrailerSize = 10;
 constexpr int32_t kCopyBlockSize = 8192;
 // Blocks between two turns of the message pump: 1 MiB.
 constexpr int kCopyBlocksPerPump = 128;
@@ -44,35 +43,6 @@ int64_t CheckedSeek(THandle handle, int64_t offset, int origin) {
 }
 
 }  // namespace
-
-EInOutError InOutErrorFromSystem(int error) {
-    switch (error) {
-        case ENOENT:
-            return EInOutError(2, "File not found");
-        case ENOTDIR:
-        case ENAMETOOLONG:
-            return EInOutError(3, "Invalid filename");
-        case EMFILE:
-        case ENFILE:
-            return EInOutError(4, "Too many open files");
-        case EACCES:
-        case EPERM:
-        case EROFS:
-        case EISDIR:
-        case ELOOP:  // a link where a file is created is refused, not followed
-            return EInOutError(5, "File access denied");
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG:
-            return EInOutError(101, "Disk full");
-        default:
-            return EInOutError(error, Format("I/O error %d", error));
-    }
-}
-
-EInOutError ReadBeyondEndError() {
-    return EInOutError(100, "Read beyond end of file");
-}
 
 int32_t TMainForm::ReadTrailerOffset(const std::string& exePath) {
     std::string trailer(kTrailerSize, '\0');

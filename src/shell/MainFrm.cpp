@@ -135,23 +135,20 @@ bool TMainForm::UnpackPublication(const std::string& tempFolder) {
     if (!CopyOutArchive(ExecutablePath(), archivePath) || FCloseRequested ||
         !FileExists(archivePath) || FileSizeOf(archivePath) <= 0)
         return false;
-    FWorkFolder = tempFolder + Format("offline%d\\", FRandom.Random(100));
+    FWorkFolder = tempFolder + Format("offline%d", FRandom.Random(100)) + kPathDelim;
     CreateWorkFolder();
     return ExtractArchive(archivePath, FWorkFolder);
 }
 
 void TMainForm::CreateWorkFolder() {
     if (!DirectoryExists(FWorkFolder) && !ForceDirectories(FWorkFolder))
-        throw Exception(std::string(kStrFailToCreateDir) + "\r\n\r\n\"" + SystemPath(FWorkFolder) +
-                        "\"");
+        throw Exception(std::string(kStrFailToCreateDir) + "\r\n\r\n\"" + FWorkFolder + "\"");
     ClearFolder(FWorkFolder);
 }
 
 void TMainForm::StartMovie() {
     const int32_t startPage = ReadStartPage(FWorkFolder + "index.html");
-    // The host is outside the platform layer: it gets the path in the
-    // system's own form.
-    FFlashHost.SetMovie(SystemPath(FWorkFolder + "main.swf") + Format("?page=%d", startPage));
+    FFlashHost.SetMovie(FWorkFolder + "main.swf" + Format("?page=%d", startPage));
     FFlashHost.Play();
 }
 

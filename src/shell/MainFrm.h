@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "Random.h"
 #include "ShellInterfaces.h"
 #include "SysUtils.h"
 
@@ -22,35 +23,6 @@ constexpr const char* kApplicationTitle = "Quarlen";
 constexpr const char* kStrFailToPlay = "Fail to play!";
 constexpr const char* kStrFailToGenerate = "Fail to generate file ";
 constexpr const char* kStrFailToCreateDir = "Fail to create directory: ";
-
-// The platform's input/output exception: a failed open, seek, read, write or
-// truncate, with the short text of its code.
-class EInOutError : public Exception {
-  public:
-    EInOutError(int code, const std::string& message) : Exception(message), ErrorCode(code) {}
-    int ErrorCode;
-};
-
-// The exception for the system error code error (errno on POSIX): the common
-// codes get their short texts ("File not found" ...), any other
-// "I/O error <code>".
-EInOutError InOutErrorFromSystem(int error);
-// Code 100: fewer bytes than asked for.
-EInOutError ReadBeyondEndError();
-
-// The platform's pseudo-random generator: a linear congruential one whose
-// state starts at 0 and is never seeded, so its draws are the same on every
-// run.
-class TRandomGenerator {
-  public:
-    // A number in 0 .. range - 1.
-    int32_t Random(int32_t range) {
-        RandSeed = RandSeed * 134775813u + 1u;  // 0x08088405, modulo 2^32
-        return static_cast<int32_t>(
-            (static_cast<uint64_t>(RandSeed) * static_cast<uint32_t>(range)) >> 32);
-    }
-    uint32_t RandSeed = 0;
-};
 
 class TMainForm {
   public:

@@ -19,15 +19,14 @@ namespace {
 std::string LoadLinesText(const std::string& path) {
     const THandle handle = FileOpen(path, fmOpenRead | fmShareDenyWrite);
     if (handle == INVALID_HANDLE_VALUE)
-        throw EFOpenError("Cannot open file \"" + SystemPath(path) + "\". " + std::strerror(errno));
+        throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
     std::string bytes;
     char block[8192];
     int32_t got;
     while ((got = FileRead(handle, block, sizeof block)) > 0) bytes.append(block, got);
     const int error = errno;
     FileClose(handle);
-    if (got < 0)
-        throw EReadError("Cannot read file \"" + SystemPath(path) + "\". " + std::strerror(error));
+    if (got < 0) throw EReadError("Cannot read file \"" + path + "\". " + std::strerror(error));
 
     std::string text;
     text.reserve(bytes.size() + bytes.size() / 16);

@@ -19,15 +19,6 @@ namespace {
 // The last component of each player's own folder, before mkdtemp's letters.
 constexpr const char* kInstancePrefix = "player-";
 
-// A folder in the system's form (ending in its separator) as a folder path
-// of ours, ending in a backslash, which the platform turns back into the
-// system's separator.
-std::string FolderPath(std::string path) {
-    const std::string separator = SystemPath("\\");
-    if (path.ends_with(separator)) path.resize(path.size() - separator.size());
-    return path + '\\';
-}
-
 }  // namespace
 
 std::string TMainForm::GetTempFolder() {
@@ -35,25 +26,21 @@ std::string TMainForm::GetTempFolder() {
         const std::string shared = UserTempFolder();
         // Folders of players that ended without removing theirs (killed,
         // crashed) go first.
-        RemoveAbandonedInstanceFolders(shared, kInstancePrefix, [this](const std::string& folder) {
-            ClearFolder(FolderPath(folder));
-        });
+        RemoveAbandonedInstanceFolders(shared, kInstancePrefix,
+                                       [this](const std::string& folder) { ClearFolder(folder); });
         FInstanceFolder = std::make_unique<TInstanceFolder>(shared, kInstancePrefix);
     }
-    return FolderPath(FInstanceFolder->Path());
+    // Folder paths end in the system's separator.
+    return IncludeTrailingPathDelimiter(FInstanceFolder->Path());
 }
 
 void TMainForm::ClearFolder(const std::string& path) {
-    std::string prefix = path;
-    if (prefix.empty() || prefix.back() != '\\') prefix += '\\';
+    const std::string prefix = IncludeTrailingPathDelimiter(path);
     std::vector<TFolderEntry> entries;
     if (!ListFolder(prefix, entries)) return;
     for (const TFolderEntry& entry : entries) {
         const std::string trimmed = Trim(entry.Name);
         if (trimmed == "." || trimmed == "..") continue;
-        // A name the path model cannot carry (a backslash in a POSIX name)
-        // would name another file; leave it.
-        if (SystemPath(entry.Name) != entry.Name) continue;
         const std::string fullPath = prefix + entry.Name;
         if ((entry.Attr & faDirectory) != 0) {
             ClearFolder(fullPath);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ZipErrors.h"
+
 namespace quarlen {
 
 namespace {
@@ -14,7 +16,7 @@ namespace {
 // Positions come from untrusted offsets; an overflowing sum is a failed seek.
 int64_t CheckedSum(int64_t a, int64_t b) {
     int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) throw Exception("Seek error");
+    if (__builtin_add_overflow(a, b, &sum)) throw Exception(kStrSeekError);
     return sum;
 }
 
@@ -204,7 +206,7 @@ int32_t TS_BufferStream::Write(const void* buffer, int32_t count) {
 
 int64_t TS_BufferStream::Seek(int64_t offset, TSeekOrigin origin) {
     if (origin != soBeginning && origin != soCurrent && origin != soEnd)
-        throw Exception(Format("Invalid seek origin (%d)", static_cast<int>(origin)));
+        throw Exception(Format(kStrInvalidSeekOrigin, static_cast<int>(origin)));
 
     const int64_t current = CheckedSum(InnerPosition(), BufferedDelta());
     int64_t target = offset;
@@ -228,7 +230,7 @@ int64_t TS_BufferStream::Seek(int64_t offset, TSeekOrigin origin) {
             return target;
         }
     }
-    if (FMode == smWriting && !StoreBlock()) throw Exception("Seek error");
+    if (FMode == smWriting && !StoreBlock()) throw Exception(kStrSeekError);
     FInnerPos = FInner->Seek(target, soBeginning);
     FCursor = nullptr;
     FMode = smIdle;
@@ -238,7 +240,7 @@ int64_t TS_BufferStream::Seek(int64_t offset, TSeekOrigin origin) {
 void TS_BufferStream::UngetByte(uint8_t byte) {
     // Nothing read since a seek: there is no byte to put back in front of.
     if (FCursor == nullptr || FCursor <= FBlock.get() || FJustSought)
-        throw EStreamError("Putback overflow");
+        throw EStreamError(kStrPutbackOverflow);
     --FCursor;
     *FCursor = byte;
 }

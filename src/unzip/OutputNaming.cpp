@@ -1,19 +1,20 @@
 // Output naming. Besides '\', a '/' is taken as a separator too although the
-// reader never leaves one in a stored name: on POSIX it would separate
-// folders, so a "..\"-free name must also be "../"-free. A name is cut at
+// reader never leaves one in a stored name: it separates folders on every
+// system, so a "..\"-free name must also be "../"-free. A name is cut at
 // its first NUL byte, since the system sees only the bytes before it (a
 // folder "..<NUL>x" would otherwise reach the system as "..").
 #include "OutputNaming.h"
 
 #include <string_view>
 
+#include "FileSystem.h"
 #include "SysUtils.h"
 
 namespace quarlen {
 namespace {
 
 bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
+    return c == kStoredPathDelim || c == '/';
 }
 
 bool HasDrivePrefix(std::string_view s) {
@@ -21,9 +22,10 @@ bool HasDrivePrefix(std::string_view s) {
 }
 
 // Drops a drive prefix, then leading separators, then every empty, "." and
-// ".." component. The result is empty or a relative folder ending in '\'.
-// A component that looks like a drive ("x\..\D:\") may remain; behind
-// destDir + '\' it names a folder inside destDir (or an invalid one).
+// ".." component. The result is empty or a relative folder of the system's,
+// ending in its separator. A component that looks like a drive
+// ("x\..\D:\") may remain; behind destDir it names a folder inside destDir
+// (or an invalid one).
 std::string MakeRelative(std::string_view dir) {
     dir = dir.substr(0, dir.find('\0'));
     if (HasDrivePrefix(dir)) dir.remove_prefix(2);
@@ -37,7 +39,7 @@ std::string MakeRelative(std::string_view dir) {
         const std::string_view part = dir.substr(start, end - start);
         if (!part.empty() && part != "." && part != "..") {
             out.append(part);
-            out += '\\';
+            out += kPathDelim;
         }
         start = end + 1;
     }
@@ -57,7 +59,7 @@ void StripRelativePath(std::string& dir, const TStrings& relativePathList) {
 
 std::string BuildOutputDir(const std::string& destDir, const TZipHeaderInfo& entry,
                            bool recreateDirs, const TStrings& relativePathList) {
-    const std::string root = destDir + '\\';
+    const std::string root = destDir.empty() ? destDir : IncludeTrailingPathDelimiter(destDir);
     if (!recreateDirs || entry.Directory.empty()) return root;
     std::string dir = entry.Directory;
     if (relativePathList.Count() > 0) StripRelativePath(dir, relativePathList);

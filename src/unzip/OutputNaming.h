@@ -1,8 +1,9 @@
 // Where an extracted entry is written: below DestDir, in the entry's stored
 // folder when folders are recreated. The stored folder is made relative
 // (drive prefixes, leading separators, empty, "." and ".." components go),
-// so that no entry name can lead outside DestDir. Paths use '\'; the
-// platform layer turns them into the system's separators.
+// so that no entry name can lead outside DestDir. This is the one place where
+// a stored name (folders separated by '\') becomes a path of the system's:
+// DestDir, which the user gives, is taken as it is.
 #pragma once
 
 #include <string>
@@ -17,9 +18,12 @@ namespace quarlen {
 // ends the search.
 void StripRelativePath(std::string& dir, const TStrings& relativePathList);
 
-// The output folder of entry, ending in '\': destDir + "\" when recreateDirs
-// is false or the entry has no folder, else destDir + "\" + the entry's
-// Directory, stripped by relativePathList and made relative.
+// The output folder of entry in the system's form, ending in its separator
+// (or empty: the current folder, for an empty destDir and no folder):
+// destDir when recreateDirs is false or the entry has no folder, else destDir
+// + the entry's Directory, stripped by relativePathList and made relative.
+// The entry's FileName holds no separator, so the output file is this
+// folder + FileName.
 std::string BuildOutputDir(const std::string& destDir, const TZipHeaderInfo& entry,
                            bool recreateDirs, const TStrings& relativePathList);
 

@@ -22,14 +22,10 @@
 #include <utility>
 #include <vector>
 
+#include "SysUtils.h"
+
 namespace quarlen {
 namespace {
-
-std::string FoldAZ(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 // Larger pattern x text products go without memo; the step budget still
 // bounds them.
@@ -38,8 +34,8 @@ constexpr size_t kMaxMemoBits = size_t{1} << 26;
 class TMatcher {
   public:
     TMatcher(const std::string& pattern, const std::string& text)
-        : P(FoldAZ(pattern)),
-          T(FoldAZ(text)),
+        : P(LowerCase(pattern)),
+          T(LowerCase(text)),
           FBudget(kMatchStepBudget + 2 * static_cast<int64_t>(P.size())),
           FSteps(FBudget) {}
 

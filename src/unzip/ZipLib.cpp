@@ -6,6 +6,8 @@
 #include <cmath>
 #include <utility>
 
+#include "DateTime.h"
+
 namespace quarlen {
 
 TLFNFileStream::TLFNFileStream(const std::string& fileName, uint16_t mode, bool flushOnClose,
@@ -45,35 +47,21 @@ int PercentOf(int64_t part, int64_t whole) {
 }
 
 uint32_t SanitizeDosDateTime(uint32_t dosDateTime) {
-    // Time in the low word: hours 11-15, minutes 5-10, seconds / 2 in 0-4.
-    // Date in the high word: years since 1980 9-15, month 5-8, day 0-4.
-    const uint32_t time = dosDateTime & 0xFFFF;
-    const uint32_t date = dosDateTime >> 16;
-    uint32_t seconds2 = time & 0x1F;
-    uint32_t minutes = (time >> 5) & 0x3F;
-    uint32_t hours = time >> 11;
-    uint32_t day = date & 0x1F;
-    uint32_t month = (date >> 5) & 0x0F;
-    uint32_t years = date >> 9;
-
+    TDosDateTimeFields f = UnpackDosDateTime(dosDateTime);
     bool clamped = false;
-    auto clamp = [&clamped](uint32_t& field, bool outOfRange, uint32_t value) {
+    auto clamp = [&clamped](int& field, bool outOfRange, int value) {
         if (!outOfRange) return;
         field = value;
         clamped = true;
     };
-    clamp(hours, hours > 23, 23);
-    clamp(minutes, minutes > 59, 59);
-    clamp(seconds2, seconds2 * 2 > 59, 29);  // 59 seconds, stored halved
-    clamp(years, years > 2099 - 1980, 2099 - 1980);
-    clamp(month, month > 12, 12);
-    clamp(month, month == 0, 1);
-    clamp(day, day == 0, 1);
-    if (!clamped) return dosDateTime;
-
-    const uint32_t newTime = (hours << 11) | (minutes << 5) | seconds2;
-    const uint32_t newDate = (years << 9) | (month << 5) | day;
-    return (newDate << 16) | newTime;
+    clamp(f.Hour, f.Hour > 23, 23);
+    clamp(f.Minute, f.Minute > 59, 59);
+    clamp(f.Second, f.Second > 59, 59);
+    clamp(f.Year, f.Year > 2099, 2099);
+    clamp(f.Month, f.Month > 12, 12);
+    clamp(f.Month, f.Month == 0, 1);
+    clamp(f.Day, f.Day == 0, 1);
+    return clamped ? PackDosDateTime(f) : dosDateTime;
 }
 
 }  // namespace quarlen

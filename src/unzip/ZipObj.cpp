@@ -4,6 +4,8 @@
 #include <cassert>
 #include <climits>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "DateTime.h"
@@ -17,6 +19,28 @@ namespace {
 
 constexpr uint32_t kEscape32 = 0xFFFFFFFF;
 constexpr uint16_t kEscape16 = 0xFFFF;
+
+// A field that may need more bits than its record has: the narrow field holds
+// the value, or all ones with the value in a ZIP64 record (wide, when there
+// is one).
+template <typename Narrow, typename Wide>
+uint64_t WideValue(Narrow narrow, const Wide* wide) {
+    return narrow == std::numeric_limits<Narrow>::max() && wide != nullptr ? *wide : narrow;
+}
+
+// Stores value in narrow, or the escape there and value in the ZIP64 field
+// that wideField makes sure of.
+template <typename Narrow, typename WideField>
+void SetWideValue(Narrow& narrow, uint64_t value, WideField wideField) {
+    constexpr Narrow kEscape = std::numeric_limits<Narrow>::max();
+    if (value >= kEscape) {
+        auto& wide = wideField();
+        wide = static_cast<std::remove_reference_t<decltype(wide)>>(value);
+        narrow = kEscape;
+    } else {
+        narrow = static_cast<Narrow>(value);
+    }
+}
 constexpr uint16_t kZip64ExtraTag = 0x0001;
 // Host byte 0x0B of "version made by" (NTFS) names are never OEM in the
 // flexible mode.
@@ -64,7 +88,7 @@ void TZipHeaderInfo::Clear() {
 }
 
 std::string TZipHeaderInfo::ConvertName(std::string name, uint16_t flags, bool allowOem) const {
-    std::replace(name.begin(), name.end(), '/', '\\');
+    name = ToStoredSeparators(std::move(name));
     if (flags & kFlagUtf8Names) return Utf8ToAnsi(name);
     if (allowOem) ConvertOemName(name);
     return name;
@@ -86,8 +110,10 @@ bool TZipHeaderInfo::ReadCentralHeader(TStream*& stream, const NextPartCallback&
     };
     if (got != kCentralHeaderSize || GetLE32(header) != kCentralHeaderSignature) return reject();
     std::string name;
-    if (!ReadName(*stream, GetLE16(header + 28), name)) return reject();
-    name = ConvertName(std::move(name), GetLE16(header + 8), header[5] == 0);
+    if (!ReadName(*stream, GetLE16(header + central_header::kNameLength), name)) return reject();
+    // Host 0 (MS-DOS, FAT) in "version made by": the name may be OEM.
+    const bool madeOnDos = header[central_header::kVersionMadeBy + 1] == 0;
+    name = ConvertName(std::move(name), GetLE16(header + central_header::kFlags), madeOnDos);
     FillFromCentral(header, name);
     CentralHeaderPosition = start;
     if (ExtraFieldLength != 0) {
@@ -108,8 +134,8 @@ bool TZipHeaderInfo::ReadLocalHeader(TStream& stream) {
     if (!ReadExactly(stream, header, kLocalHeaderSize) || GetLE32(header) != kLocalHeaderSignature)
         return reject();
     std::string name;
-    if (!ReadName(stream, GetLE16(header + 26), name)) return reject();
-    name = ConvertName(std::move(name), GetLE16(header + 6), true);
+    if (!ReadName(stream, GetLE16(header + local_header::kNameLength), name)) return reject();
+    name = ConvertName(std::move(name), GetLE16(header + local_header::kFlags), true);
     FillFromLocal(header, name);
     SetRelativeOffset(static_cast<uint64_t>(start));
     if (LocalExtraFieldLength != 0) {
@@ -130,21 +156,22 @@ bool TZipHeaderInfo::ReadLocalHeader(TStream& stream) {
 }
 
 void TZipHeaderInfo::FillFromCentral(const uint8_t* header, const std::string& name) {
-    VersionMadeBy = GetLE16(header + 4);
-    VersionNeeded = GetLE16(header + 6);
-    Flags = GetLE16(header + 8);
-    CompressionMethod = GetLE16(header + 10);
-    DosDateTime = SanitizeDosDateTime(GetLE32(header + 12));
-    CRC32 = GetLE32(header + 16);
-    CompressedSize32 = GetLE32(header + 20);
-    UncompressedSize32 = GetLE32(header + 24);
-    FileNameLength = GetLE16(header + 28);
-    ExtraFieldLength = GetLE16(header + 30);
-    FileCommentLength = GetLE16(header + 32);
-    DiskNumberStart16 = GetLE16(header + 34);
-    InternalAttributes = GetLE16(header + 36);
-    ExternalAttributes = GetLE32(header + 38);
-    RelativeOffset32 = GetLE32(header + 42);
+    namespace at = central_header;
+    VersionMadeBy = GetLE16(header + at::kVersionMadeBy);
+    VersionNeeded = GetLE16(header + at::kVersionNeeded);
+    Flags = GetLE16(header + at::kFlags);
+    CompressionMethod = GetLE16(header + at::kMethod);
+    DosDateTime = SanitizeDosDateTime(GetLE32(header + at::kDosDateTime));
+    CRC32 = GetLE32(header + at::kCrc32);
+    CompressedSize32 = GetLE32(header + at::kCompressedSize);
+    UncompressedSize32 = GetLE32(header + at::kUncompressedSize);
+    FileNameLength = GetLE16(header + at::kNameLength);
+    ExtraFieldLength = GetLE16(header + at::kExtraLength);
+    FileCommentLength = GetLE16(header + at::kCommentLength);
+    DiskNumberStart16 = GetLE16(header + at::kDiskNumberStart);
+    InternalAttributes = GetLE16(header + at::kInternalAttributes);
+    ExternalAttributes = GetLE32(header + at::kExternalAttributes);
+    RelativeOffset32 = GetLE32(header + at::kLocalHeaderOffset);
     CentralHeaderPosition = 0;
     SplitName(name);
     FileComment.reset();
@@ -154,15 +181,16 @@ void TZipHeaderInfo::FillFromCentral(const uint8_t* header, const std::string& n
 
 void TZipHeaderInfo::FillFromLocal(const uint8_t* header, const std::string& name) {
     VersionMadeBy = 0;
-    VersionNeeded = GetLE16(header + 4);
-    Flags = GetLE16(header + 6);
-    CompressionMethod = GetLE16(header + 8);
-    DosDateTime = SanitizeDosDateTime(GetLE32(header + 10));
-    CRC32 = GetLE32(header + 14);
-    CompressedSize32 = GetLE32(header + 18);
-    UncompressedSize32 = GetLE32(header + 22);
-    FileNameLength = GetLE16(header + 26);
-    LocalExtraFieldLength = GetLE16(header + 28);
+    namespace at = local_header;
+    VersionNeeded = GetLE16(header + at::kVersionNeeded);
+    Flags = GetLE16(header + at::kFlags);
+    CompressionMethod = GetLE16(header + at::kMethod);
+    DosDateTime = SanitizeDosDateTime(GetLE32(header + at::kDosDateTime));
+    CRC32 = GetLE32(header + at::kCrc32);
+    CompressedSize32 = GetLE32(header + at::kCompressedSize);
+    UncompressedSize32 = GetLE32(header + at::kUncompressedSize);
+    FileNameLength = GetLE16(header + at::kNameLength);
+    LocalExtraFieldLength = GetLE16(header + at::kExtraLength);
     FileCommentLength = 0;
     DiskNumberStart16 = 0;
     InternalAttributes = 0;
@@ -238,7 +266,7 @@ void TZipHeaderInfo::SetFileName(const std::string& name) {
 
 void TZipHeaderInfo::SetDirectory(const std::string& path) {
     std::string value = path;
-    if (!value.empty() && value.back() != '\\') value += '\\';
+    if (!value.empty() && value.back() != kStoredPathDelim) value += kStoredPathDelim;
     if (value == Directory) return;
     Directory = std::move(value);
     FileNameLength = static_cast<uint16_t>(Directory.size() + FileName.size());
@@ -255,59 +283,41 @@ TZip64Info& TZipHeaderInfo::EnsureZip64Info() {
 }
 
 uint64_t TZipHeaderInfo::CompressedSize() const {
-    return CompressedSize32 == kEscape32 && Zip64Info ? Zip64Info->CompressedSize
-                                                      : CompressedSize32;
+    return WideValue(CompressedSize32, Zip64Info ? &Zip64Info->CompressedSize : nullptr);
 }
 
 uint64_t TZipHeaderInfo::UncompressedSize() const {
-    return UncompressedSize32 == kEscape32 && Zip64Info ? Zip64Info->UncompressedSize
-                                                        : UncompressedSize32;
+    return WideValue(UncompressedSize32, Zip64Info ? &Zip64Info->UncompressedSize : nullptr);
 }
 
 uint64_t TZipHeaderInfo::RelativeOffset() const {
-    return RelativeOffset32 == kEscape32 && Zip64Info ? Zip64Info->RelativeOffset
-                                                      : RelativeOffset32;
+    return WideValue(RelativeOffset32, Zip64Info ? &Zip64Info->RelativeOffset : nullptr);
 }
 
 uint32_t TZipHeaderInfo::DiskNumberStart() const {
-    return DiskNumberStart16 == kEscape16 && Zip64Info ? Zip64Info->DiskNumberStart
-                                                       : DiskNumberStart16;
+    return static_cast<uint32_t>(
+        WideValue(DiskNumberStart16, Zip64Info ? &Zip64Info->DiskNumberStart : nullptr));
 }
 
 void TZipHeaderInfo::SetCompressedSize(uint64_t value) {
-    if (value >= kEscape32) {
-        EnsureZip64Info().CompressedSize = value;
-        CompressedSize32 = kEscape32;
-    } else {
-        CompressedSize32 = static_cast<uint32_t>(value);
-    }
+    SetWideValue(
+        CompressedSize32, value, [this]() -> auto& { return EnsureZip64Info().CompressedSize; });
 }
 
 void TZipHeaderInfo::SetUncompressedSize(uint64_t value) {
-    if (value >= kEscape32) {
-        EnsureZip64Info().UncompressedSize = value;
-        UncompressedSize32 = kEscape32;
-    } else {
-        UncompressedSize32 = static_cast<uint32_t>(value);
-    }
+    SetWideValue(
+        UncompressedSize32,
+        value, [this]() -> auto& { return EnsureZip64Info().UncompressedSize; });
 }
 
 void TZipHeaderInfo::SetRelativeOffset(uint64_t value) {
-    if (value >= kEscape32) {
-        EnsureZip64Info().RelativeOffset = value;
-        RelativeOffset32 = kEscape32;
-    } else {
-        RelativeOffset32 = static_cast<uint32_t>(value);
-    }
+    SetWideValue(
+        RelativeOffset32, value, [this]() -> auto& { return EnsureZip64Info().RelativeOffset; });
 }
 
 void TZipHeaderInfo::SetDiskNumberStart(uint32_t value) {
-    if (value >= kEscape16) {
-        EnsureZip64Info().DiskNumberStart = value;
-        DiskNumberStart16 = kEscape16;
-    } else {
-        DiskNumberStart16 = static_cast<uint16_t>(value);
-    }
+    SetWideValue(
+        DiskNumberStart16, value, [this]() -> auto& { return EnsureZip64Info().DiskNumberStart; });
 }
 
 void TZipHeaderInfo::Assign(const TPersistent* source) {
@@ -378,13 +388,14 @@ bool TEndCentral::ReadEndOfCentral(TStream& stream) {
     if (found < 0) return false;
     const uint8_t* record = &buffer[static_cast<size_t>(found)];
     EndRecord.Signature = kEndOfCentralSignature;
-    EndRecord.ThisDisk = GetLE16(record + 4);
-    EndRecord.StartCentralDisk = GetLE16(record + 6);
-    EndRecord.EntriesThisDisk = GetLE16(record + 8);
-    EndRecord.TotalEntries = GetLE16(record + 10);
-    EndRecord.CentralSize = GetLE32(record + 12);
-    EndRecord.CentralOffset = GetLE32(record + 16);
-    EndRecord.CommentLength = GetLE16(record + 20);
+    namespace at = end_of_central;
+    EndRecord.ThisDisk = GetLE16(record + at::kThisDisk);
+    EndRecord.StartCentralDisk = GetLE16(record + at::kStartCentralDisk);
+    EndRecord.EntriesThisDisk = GetLE16(record + at::kEntriesThisDisk);
+    EndRecord.TotalEntries = GetLE16(record + at::kTotalEntries);
+    EndRecord.CentralSize = GetLE32(record + at::kCentralSize);
+    EndRecord.CentralOffset = GetLE32(record + at::kCentralOffset);
+    EndRecord.CommentLength = GetLE16(record + at::kCommentLength);
     CommentPosition = size - window + found + kEndOfCentralSize;
 
     if (found >= kZip64LocatorSize &&
@@ -428,50 +439,39 @@ TZip64EndRecord& TEndCentral::EnsureZip64End() {
 }
 
 uint32_t TEndCentral::ThisDisk() const {
-    return EndRecord.ThisDisk == kEscape16 && Zip64End ? Zip64End->ThisDisk : EndRecord.ThisDisk;
+    return static_cast<uint32_t>(
+        WideValue(EndRecord.ThisDisk, Zip64End ? &Zip64End->ThisDisk : nullptr));
 }
 
 uint32_t TEndCentral::StartCentralDisk() const {
-    return EndRecord.StartCentralDisk == kEscape16 && Zip64End ? Zip64End->StartCentralDisk
-                                                               : EndRecord.StartCentralDisk;
+    return static_cast<uint32_t>(
+        WideValue(EndRecord.StartCentralDisk, Zip64End ? &Zip64End->StartCentralDisk : nullptr));
 }
 
 uint64_t TEndCentral::TotalEntries() const {
-    return EndRecord.TotalEntries == kEscape16 && Zip64End ? Zip64End->TotalEntries
-                                                           : EndRecord.TotalEntries;
+    return WideValue(EndRecord.TotalEntries, Zip64End ? &Zip64End->TotalEntries : nullptr);
 }
 
 uint64_t TEndCentral::CentralOffset() const {
-    return EndRecord.CentralOffset == kEscape32 && Zip64End ? Zip64End->CentralOffset
-                                                            : EndRecord.CentralOffset;
+    return WideValue(EndRecord.CentralOffset, Zip64End ? &Zip64End->CentralOffset : nullptr);
 }
 
 void TEndCentral::SetThisDisk(uint32_t value) {
-    if (value >= kEscape16) {
-        EnsureZip64End().ThisDisk = value;
-        EndRecord.ThisDisk = kEscape16;
-    } else {
-        EndRecord.ThisDisk = static_cast<uint16_t>(value);
-    }
+    SetWideValue(
+        EndRecord.ThisDisk, value, [this]() -> auto& { return EnsureZip64End().ThisDisk; });
 }
 
 void TEndCentral::SetTotalEntries(uint64_t value) {
-    if (value >= kEscape16) {
-        EnsureZip64End().TotalEntries = value;
-        EndRecord.TotalEntries = kEscape16;
-    } else {
-        EndRecord.TotalEntries = static_cast<uint16_t>(value);
-        if (Zip64End) Zip64End->TotalEntries = value;
-    }
+    SetWideValue(
+        EndRecord.TotalEntries, value, [this]() -> auto& { return EnsureZip64End().TotalEntries; });
+    // A ZIP64 record read earlier must not contradict a count that fits.
+    if (value < kEscape16 && Zip64End) Zip64End->TotalEntries = value;
 }
 
 void TEndCentral::SetCentralOffset(uint64_t value) {
-    if (value >= kEscape32) {
-        EnsureZip64End().CentralOffset = value;
-        EndRecord.CentralOffset = kEscape32;
-    } else {
-        EndRecord.CentralOffset = static_cast<uint32_t>(value);
-    }
+    SetWideValue(
+        EndRecord.CentralOffset,
+        value, [this]() -> auto& { return EnsureZip64End().CentralOffset; });
 }
 
 void TEndCentral::Assign(const TPersistent* source) {
@@ -495,9 +495,8 @@ int ComparePaths(const TZipHeaderInfo& a, const TZipHeaderInfo& b) {
     const size_t lengthA = a.Directory.size() + a.FileName.size();
     const size_t lengthB = b.Directory.size() + b.FileName.size();
     auto at = [](const TZipHeaderInfo& r, size_t i) {
-        const auto c = static_cast<unsigned char>(
-            i < r.Directory.size() ? r.Directory[i] : r.FileName[i - r.Directory.size()]);
-        return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c;
+        return static_cast<unsigned char>(
+            UpCase(i < r.Directory.size() ? r.Directory[i] : r.FileName[i - r.Directory.size()]));
     };
     const size_t common = std::min(lengthA, lengthB);
     for (size_t i = 0; i < common; ++i) {

@@ -17,6 +17,35 @@
 
 namespace quarlen {
 
+// The records of a ZIP archive, all little-endian. Offsets are from the
+// start of each record; the readers in ZipObj.cpp and quarlen-pack's writer
+// both go by these.
+//
+// Local header (30 bytes), then the name and the extra field, then the data:
+//   0 signature "PK\3\4"  4 version needed  6 flags  8 method  10 time+date
+//  14 CRC-32  18 compressed size  22 uncompressed size  26 name length
+//  28 extra field length
+// Central header (46 bytes), then name, extra field and comment: the local
+// header's fields from "version needed" on, two bytes further on (behind
+// "version made by" at 4), then
+//  32 comment length  34 disk number start  36 internal attributes
+//  38 external attributes  42 local header offset
+// End of central directory record (22 bytes), then the archive comment:
+//   0 signature "PK\5\6"  4 this disk  6 disk of the central directory
+//   8 entries on this disk  10 entries in all  12 central directory size
+//  16 central directory offset  20 comment length
+// ZIP64 end record locator (20 bytes, just before the end record):
+//   0 signature "PK\6\7"  4 disk of the ZIP64 end record  8 its offset
+//  16 number of disks
+// ZIP64 end record (56 bytes):
+//   0 signature "PK\6\6"  4 size of the rest  12 version made by
+//  14 version needed  16 this disk  20 disk of the central directory
+//  24 entries on this disk  32 entries in all  40 central directory size
+//  48 central directory offset
+// Sizes and offsets that do not fit hold all ones (the escape value); the
+// real value is then in a ZIP64 extra block (tag 1), which holds only the
+// escaped fields: uncompressed size, compressed size, offset (8 bytes each),
+// disk number start (4), in that order.
 constexpr uint32_t kLocalHeaderSignature = 0x04034B50;
 constexpr uint32_t kCentralHeaderSignature = 0x02014B50;
 constexpr uint32_t kEndOfCentralSignature = 0x06054B50;
@@ -28,12 +57,79 @@ constexpr int32_t kCentralHeaderSize = 46;
 constexpr int32_t kEndOfCentralSize = 22;
 constexpr int32_t kZip64LocatorSize = 20;
 constexpr int32_t kZip64EndSize = 56;
+constexpr int32_t kMaxCommentSize = 65535;
 // The end record plus the longest comment it can announce.
-constexpr int32_t kEndOfCentralWindow = kEndOfCentralSize + 65535;
+constexpr int32_t kEndOfCentralWindow = kEndOfCentralSize + kMaxCommentSize;
+
+// Field offsets of the local header; a central header has the same fields
+// central_header::kShift bytes further on.
+namespace local_header {
+constexpr int kVersionNeeded = 4;
+constexpr int kFlags = 6;
+constexpr int kMethod = 8;
+constexpr int kDosDateTime = 10;
+constexpr int kCrc32 = 14;
+constexpr int kCompressedSize = 18;
+constexpr int kUncompressedSize = 22;
+constexpr int kNameLength = 26;
+constexpr int kExtraLength = 28;
+}  // namespace local_header
+
+namespace central_header {
+constexpr int kShift = 2;  // "version made by" comes first
+constexpr int kVersionMadeBy = 4;
+constexpr int kVersionNeeded = local_header::kVersionNeeded + kShift;
+constexpr int kFlags = local_header::kFlags + kShift;
+constexpr int kMethod = local_header::kMethod + kShift;
+constexpr int kDosDateTime = local_header::kDosDateTime + kShift;
+constexpr int kCrc32 = local_header::kCrc32 + kShift;
+constexpr int kCompressedSize = local_header::kCompressedSize + kShift;
+constexpr int kUncompressedSize = local_header::kUncompressedSize + kShift;
+constexpr int kNameLength = local_header::kNameLength + kShift;
+constexpr int kExtraLength = local_header::kExtraLength + kShift;
+constexpr int kCommentLength = 32;
+constexpr int kDiskNumberStart = 34;
+constexpr int kInternalAttributes = 36;
+constexpr int kExternalAttributes = 38;
+constexpr int kLocalHeaderOffset = 42;
+}  // namespace central_header
+
+namespace end_of_central {
+constexpr int kThisDisk = 4;
+constexpr int kStartCentralDisk = 6;
+constexpr int kEntriesThisDisk = 8;
+constexpr int kTotalEntries = 10;
+constexpr int kCentralSize = 12;
+constexpr int kCentralOffset = 16;
+constexpr int kCommentLength = 20;
+}  // namespace end_of_central
 
 constexpr uint16_t kFlagEncrypted = 0x0001;
 constexpr uint16_t kFlagDataDescriptor = 0x0008;
 constexpr uint16_t kFlagUtf8Names = 0x0800;
+
+constexpr uint16_t kMethodStored = 0;
+constexpr uint16_t kMethodDeflated = 8;
+
+// "Version made by": the host system in the high byte (3: Unix, whose
+// external attributes carry a mode in their high 16 bits), the version of
+// the format in the low byte (20: 2.0, deflate and folders).
+constexpr uint16_t kHostUnix = 3;
+constexpr uint16_t kVersionDeflate = 20;
+
+// Stored names separate folders with '/'; the reader keeps them with '\'
+// (and a Directory ends in one). These are the only two conversions.
+constexpr char kStoredPathDelim = '\\';
+inline std::string ToStoredSeparators(std::string name) {
+    for (char& c : name)
+        if (c == '/') c = kStoredPathDelim;
+    return name;
+}
+inline std::string ToZipSeparators(std::string name) {
+    for (char& c : name)
+        if (c == kStoredPathDelim) c = '/';
+    return name;
+}
 
 enum TOEMConvert : uint8_t { oemAlways, oemNever, oemFlexible };
 

@@ -71,7 +71,7 @@ TEST(MainFrmLaunch, WellFormedPlayerPlaysTheMovieFromItsOwnFolder) {
     const std::string instance = launch.Form.Instance();
     EXPECT_EQ(instance.rfind(env.Shared() + "/player-", 0), 0u) << instance;
     EXPECT_EQ(launch.Form.Archive(), instance + "offline0.zip");
-    EXPECT_EQ(launch.Form.WorkFolder(), instance.substr(0, instance.size() - 1) + "\\offline3\\");
+    EXPECT_EQ(launch.Form.WorkFolder(), instance + "offline3/");
     const std::string work = launch.Form.WorkDir();
     const CallLog expected = {"SetCaption Quarlen - My Book",
                               "SetMovie " + work + "/main.swf?page=5", "Play"};

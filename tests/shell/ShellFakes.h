@@ -93,7 +93,7 @@ class TestForm : public TMainForm {
     TestForm(TMainWindow& window, TFlashHost& host, std::string exePath)
         : TMainForm(window, host), ExePath(std::move(exePath)) {}
     bool CopyOutArchive(const std::string& source, const std::string& dest) override {
-        CopiedTo = SystemPath(dest);
+        CopiedTo = dest;
         if (BeforeCopy) BeforeCopy(CopiedTo);
         if (CopyClaimsSuccess) return true;
         return TMainForm::CopyOutArchive(source, dest);

@@ -48,12 +48,12 @@ TEST(ShellTempFolder, APlayerFolderOfItsOwnInThePrivateFolderOfTheCache) {
     Shell shell;
     const std::string folder = shell.Form.GetTempFolder();
     ASSERT_EQ(folder.rfind(env.Shared() + "/player-", 0), 0u) << folder;
-    EXPECT_EQ(folder.back(), '\\');
+    EXPECT_EQ(folder.back(), '/');
     EXPECT_EQ(shell.Form.GetTempFolder(), folder) << "one folder for the whole run";
     EXPECT_EQ(ModeOf(env.Cache) & 07777, 0700u) << "a cache folder made for us is private";
     EXPECT_EQ(ModeOf(env.Shared()) & 07777, 0700u);
-    EXPECT_EQ(ModeOf(SystemPath(folder)) & 07777, 0700u);
-    EXPECT_TRUE(S_ISDIR(ModeOf(SystemPath(folder))));
+    EXPECT_EQ(ModeOf(folder) & 07777, 0700u);
+    EXPECT_TRUE(S_ISDIR(ModeOf(folder)));
     EXPECT_FALSE(Exists(OurFolderUnder(env.Tmp)));
     Shell other;
     EXPECT_NE(other.Form.GetTempFolder(), folder) << "each player has its own";
@@ -163,7 +163,7 @@ std::vector<std::string> Entries(const std::string& folder) {
 }
 
 TEST(ShellClearFolder, EmptiesDepthFirstAndRemovesLinksNotTheirTargets) {
-    for (const std::string suffix : {"", "\\", "/"}) {
+    for (const std::string suffix : {"", "/"}) {
         SCOPED_TRACE("path suffix [" + suffix + "]");
         TempDir root;
         const Tree tree(root);
@@ -182,7 +182,7 @@ TEST(ShellClearFolder, FolderThatIsALinkIsNotFollowed) {
     ASSERT_EQ(::symlink(tree.Outside.c_str(), link.c_str()), 0);
     Shell shell;
     shell.Form.ClearFolder(link);
-    shell.Form.ClearFolder(link + "\\");
+    shell.Form.ClearFolder(link + "/");
     tree.ExpectOutsideIntact();
 }
 
@@ -201,6 +201,8 @@ TEST(ShellClearFolder, NameWithABackslashNeverReachesOutside) {
     Shell shell;
     shell.Form.ClearFolder(root.File("work"));
     EXPECT_EQ(ReadFile(root.File("victim")), "precious");
+    EXPECT_EQ(Entries(root.File("work")), std::vector<std::string>{})
+        << "the odd name is a file of the folder";
 }
 
 TEST(ShellClearFolder, WhatTheSystemRefusesStaysWithItsFolderChain) {

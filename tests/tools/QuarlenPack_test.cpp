@@ -3,14 +3,11 @@
 // re-packing, the refusals and --unpack.
 #include <gtest/gtest.h>
 
-#include "../../tools/quarlen-pack/PlayerLayout.h"
+#include "PlayerTrailer.h"
 #include "TestSupport.h"
 
 namespace quarlen {
 namespace {
-
-using pack::FitsPlayerSizeLimit;
-using pack::kMaxPlayerBytes;
 
 std::string Q(const std::string& s) {
     return test::ShellQuote(s);
@@ -167,12 +164,12 @@ TEST(QuarlenPackLayout, SizeLimitCountsImageArchiveAndTrailer) {
 }
 
 TEST(QuarlenPackLayout, Trailer) {
-    EXPECT_EQ(pack::TrailerText(694784), "0000694784");
-    EXPECT_EQ(pack::TrailerText(kMaxPlayerBytes), "2147483647");
-    EXPECT_EQ(pack::ParseTrailer("0000694784"), 694784u);
-    EXPECT_EQ(pack::ParseTrailer("    694784"), std::nullopt);
-    EXPECT_EQ(pack::ParseTrailer("000069478x"), std::nullopt);
-    EXPECT_EQ(pack::ParseTrailer("694784"), std::nullopt);
+    EXPECT_EQ(TrailerText(694784), "0000694784");
+    EXPECT_EQ(TrailerText(kMaxPlayerBytes), "2147483647");
+    EXPECT_EQ(ParseTrailer("0000694784"), 694784u);
+    EXPECT_EQ(ParseTrailer("    694784"), std::nullopt);
+    EXPECT_EQ(ParseTrailer("000069478x"), std::nullopt);
+    EXPECT_EQ(ParseTrailer("694784"), std::nullopt);
 }
 
 }  // namespace

@@ -133,5 +133,30 @@ TEST_F(QuarlenUnzipExtract, UnsupportedMethodsAreReported) {
     EXPECT_NE(errors.find("unsupported compression method 99"), std::string::npos) << errors;
 }
 
+// Paths the user gives are the system's and are never rewritten: a backslash
+// in the archive's name or in -d is part of a name on POSIX. The archive's
+// own folders still become folders.
+TEST_F(QuarlenUnzipExtract, UserPathsAreTakenAsTheyAre) {
+    ASSERT_EQ(Run("zip -qrX 'x\\y.zip' tree"), 0);
+    std::string listing;
+    EXPECT_EQ(Run(Tool() + " -l 'x\\y.zip'", &listing), 0) << listing;
+    EXPECT_NE(listing.find("tree/sub/deeper/tiny.bin"), std::string::npos) << listing;
+
+    std::string output;
+    ASSERT_EQ(Run(Tool() + " -q 'x\\y.zip' -d 'odd\\name' 2>&1", &output), 0) << output;
+    EXPECT_EQ(Run("test -f 'odd\\name/tree/sub/deeper/tiny.bin'"), 0);
+    EXPECT_NE(Run("test -e odd"), 0) << "the backslash made a folder";
+    ASSERT_EQ(Run("unzip -q 'x\\y.zip' -d theirs"), 0);
+    EXPECT_EQ(TreeFacts(dir.File("odd\\name")), TreeFacts(dir.File("theirs")));
+}
+
+TEST_F(QuarlenUnzipExtract, WithoutDestinationEntriesLandInTheCurrentFolder) {
+    ASSERT_EQ(Run("zip -qrX t.zip tree && mkdir here"), 0);
+    std::string output;
+    ASSERT_EQ(Run("cd here && " + Tool() + " -q ../t.zip 2>&1", &output), 0) << output;
+    ASSERT_EQ(Run("unzip -q t.zip -d theirs"), 0);
+    EXPECT_EQ(TreeFacts(dir.File("here")), TreeFacts(dir.File("theirs")));
+}
+
 }  // namespace
 }  // namespace quarlen

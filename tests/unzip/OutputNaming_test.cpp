@@ -13,11 +13,10 @@ namespace {
 
 // An entry as the directory reader leaves it: '/' turned into '\' and the
 // name split into Directory and FileName.
-TZipHeaderInfo EntryNamed(std::string storedName) {
-    std::replace(storedName.begin(), storedName.end(), '/', '\\');
+TZipHeaderInfo EntryNamed(const std::string& storedName) {
     const uint8_t header[kCentralHeaderSize] = {};
     TZipHeaderInfo entry;
-    entry.FillFromCentral(header, storedName);
+    entry.FillFromCentral(header, ToStoredSeparators(storedName));
     return entry;
 }
 
@@ -33,69 +32,85 @@ std::string OutputPath(const std::string& destDir, const std::string& storedName
     return BuildOutputDir(destDir, entry, recreateDirs, relativePathList) + entry.FileName;
 }
 
+// A path in the system's form, written with '/'.
+std::string Sys(std::string path) {
+    std::replace(path.begin(), path.end(), '/', kPathDelim);
+    return path;
+}
+
+// The destination is the user's: taken as it is, a backslash included.
+const std::string kDest = R"(C:\out)";
+
 struct NameCase {
     std::string storedName;
-    const char* outputPath;
+    std::string outputPath;
 };
 
 const NameCase kRecreatedCases[] = {
-    {"images/a.jpg", R"(C:\out\images\a.jpg)"},
-    {"/abs/b.txt", R"(C:\out\abs\b.txt)"},
-    {"D:/x/c.txt", R"(C:\out\x\c.txt)"},
-    {"D:y/d.txt", R"(C:\out\y\d.txt)"},
-    {"../../e.txt", R"(C:\out\e.txt)"},
-    {"a/../f.txt", R"(C:\out\a\f.txt)"},
-    {"top.txt", R"(C:\out\top.txt)"},
-    {"images/", R"(C:\out\images\)"},
-    {"D:", R"(C:\out\)"},
-    {"//server/share/g.txt", R"(C:\out\server\share\g.txt)"},
-    {"a//b/./h.txt", R"(C:\out\a\b\h.txt)"},
-    {"./../i.txt", R"(C:\out\i.txt)"},
-    {"/../../j.txt", R"(C:\out\j.txt)"},
-    {"D:../k.txt", R"(C:\out\k.txt)"},
-    {"C:/D:/l.txt", R"(C:\out\D:\l.txt)"},  // a second drive is a folder name
-    {"a..b/.../m.txt", R"(C:\out\a..b\...\m.txt)"},
+    {"images/a.jpg", kDest + Sys("/images/a.jpg")},
+    {"/abs/b.txt", kDest + Sys("/abs/b.txt")},
+    {"D:/x/c.txt", kDest + Sys("/x/c.txt")},
+    {"D:y/d.txt", kDest + Sys("/y/d.txt")},
+    {"../../e.txt", kDest + Sys("/e.txt")},
+    {"a/../f.txt", kDest + Sys("/a/f.txt")},
+    {"top.txt", kDest + Sys("/top.txt")},
+    {"images/", kDest + Sys("/images/")},
+    {"D:", kDest + Sys("/")},
+    {"//server/share/g.txt", kDest + Sys("/server/share/g.txt")},
+    {"a//b/./h.txt", kDest + Sys("/a/b/h.txt")},
+    {"./../i.txt", kDest + Sys("/i.txt")},
+    {"/../../j.txt", kDest + Sys("/j.txt")},
+    {"D:../k.txt", kDest + Sys("/k.txt")},
+    {"C:/D:/l.txt", kDest + Sys("/D:/l.txt")},  // a second drive is a folder name
+    {"a..b/.../m.txt", kDest + Sys("/a..b/.../m.txt")},
     // The system would see the folder "..<NUL>x" as "..".
-    {std::string("..\0x/n.txt", 10), R"(C:\out\n.txt)"},
-    {std::string("a/..\0/o.txt", 11), R"(C:\out\a\o.txt)"},
+    {std::string("..\0x/n.txt", 10), kDest + Sys("/n.txt")},
+    {std::string("a/..\0/o.txt", 11), kDest + Sys("/a/o.txt")},
 };
 
 TEST(OutputNaming, RecreatedFoldersStayInsideDestDir) {
     for (const NameCase& c : kRecreatedCases) {
         SCOPED_TRACE("stored name '" + c.storedName + "'");
-        EXPECT_EQ(OutputPath(R"(C:\out)", c.storedName, true), c.outputPath);
+        EXPECT_EQ(OutputPath(kDest, c.storedName, true), c.outputPath);
     }
 }
 
 TEST(OutputNaming, WithoutRecreatedFoldersEveryFileLandsInDestDir) {
     for (const char* name : {"images/a.jpg", "deep/er/a.jpg", "../../a.jpg", "D:/a.jpg"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(OutputPath(R"(C:\out)", name, false), R"(C:\out\a.jpg)");
+        EXPECT_EQ(OutputPath(kDest, name, false), kDest + Sys("/a.jpg"));
     }
 }
 
 TEST(OutputNaming, RootDirPrefixIsStrippedBeforeTheFolderIsMadeRelative) {
     const TStrings rootDir = Lines({"data\\"});
-    EXPECT_EQ(OutputPath(R"(C:\out)", "DATA/img/a.png", true, rootDir), R"(C:\out\img\a.png)");
-    EXPECT_EQ(OutputPath(R"(C:\out)", "other/b.png", true, rootDir), R"(C:\out\other\b.png)");
-    EXPECT_EQ(OutputPath(R"(C:\out)", "data/c.png", true, rootDir), R"(C:\out\c.png)");
-    EXPECT_EQ(OutputPath(R"(C:\out)", "data/../../d.png", true, rootDir), R"(C:\out\d.png)");
+    EXPECT_EQ(OutputPath(kDest, "DATA/img/a.png", true, rootDir), kDest + Sys("/img/a.png"));
+    EXPECT_EQ(OutputPath(kDest, "other/b.png", true, rootDir), kDest + Sys("/other/b.png"));
+    EXPECT_EQ(OutputPath(kDest, "data/c.png", true, rootDir), kDest + Sys("/c.png"));
+    EXPECT_EQ(OutputPath(kDest, "data/../../d.png", true, rootDir), kDest + Sys("/d.png"));
 }
 
-TEST(OutputNaming, EmptyDestDirMeansTheRootOfTheCurrentDrive) {
-    EXPECT_EQ(OutputPath("", "images/a.jpg", true), R"(\images\a.jpg)");
-    EXPECT_EQ(OutputPath("", "//server/share/a.jpg", true), R"(\server\share\a.jpg)");
-    EXPECT_EQ(OutputPath("", "a.jpg", true), R"(\a.jpg)");
+TEST(OutputNaming, EmptyDestDirMeansTheCurrentFolder) {
+    EXPECT_EQ(OutputPath("", "images/a.jpg", true), Sys("images/a.jpg"));
+    EXPECT_EQ(OutputPath("", "//server/share/a.jpg", true), Sys("server/share/a.jpg"));
+    EXPECT_EQ(OutputPath("", "a.jpg", true), "a.jpg");
 }
 
-// The reader never leaves a '/' in a name, but on POSIX it would separate
-// folders, so it must not smuggle a ".." past the cleaning.
+TEST(OutputNaming, DestDirIsTakenAsTheUserGaveIt) {
+    EXPECT_EQ(OutputPath(Sys("out/"), "a/b.txt", true), Sys("out/a/b.txt"))
+        << "no second separator";
+    EXPECT_EQ(OutputPath(R"(odd\name)", "a/b.txt", true), R"(odd\name)" + Sys("/a/b.txt"));
+    EXPECT_EQ(OutputPath(R"(odd\name)", "a/b.txt", false), R"(odd\name)" + Sys("/b.txt"));
+}
+
+// The reader never leaves a '/' in a name, but it separates folders on every
+// system, so it must not smuggle a ".." past the cleaning.
 TEST(OutputNaming, SlashInARecordSetByHandIsASeparatorToo) {
     TZipHeaderInfo entry;
     entry.Directory = "a/../../b/";
-    EXPECT_EQ(BuildOutputDir("dest", entry, true, {}), R"(dest\a\b\)");
+    EXPECT_EQ(BuildOutputDir("dest", entry, true, {}), Sys("dest/a/b/"));
     entry.Directory = "/etc/";
-    EXPECT_EQ(BuildOutputDir("dest", entry, true, {}), R"(dest\etc\)");
+    EXPECT_EQ(BuildOutputDir("dest", entry, true, {}), Sys("dest/etc/"));
 }
 
 struct StripCase {

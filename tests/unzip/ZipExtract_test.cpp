@@ -129,7 +129,7 @@ TEST(ZipExtract, OverwriteModes) {
         }
         if (!c.replaced) {
             ASSERT_EQ(x.skipped.size(), 1u);
-            EXPECT_EQ(x.skipped[0], "1:" + x.Dest() + "\\f.txt");
+            EXPECT_EQ(x.skipped[0], "1:" + x.Out("f.txt"));
         }
     }
 }
@@ -148,7 +148,7 @@ TEST(ZipExtract, ReadOnlyFilesAreReplacedOnlyWhenAsked) {
         EXPECT_EQ(x.ExtractAll(), replace ? 1 : 0);
         EXPECT_EQ(test::ReadFile(x.Out("f.txt")), replace ? "new" : "old");
         if (!replace) {
-            EXPECT_EQ(x.skipped, (std::vector<std::string>{"3:" + x.Dest() + "\\f.txt"}));
+            EXPECT_EQ(x.skipped, (std::vector<std::string>{"3:" + x.Out("f.txt")}));
         }
     }
 }
@@ -276,7 +276,7 @@ TEST(ZipExtract, NothingLandsOutsideTheDestination) {
                          " && find . -path ./out -prune -o -type f -print | sort",
                      &outside);
     EXPECT_EQ(outside, "./a.zip\n");
-    EXPECT_EQ(x.skipped, (std::vector<std::string>{"3:" + x.Dest() + "\\link\\evil6.txt"}));
+    EXPECT_EQ(x.skipped, (std::vector<std::string>{"3:" + x.Out("link/evil6.txt")}));
 }
 
 // Encrypted entries: (password given, handler answers) -> outcome.

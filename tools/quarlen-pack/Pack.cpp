@@ -1,89 +1,76 @@
 #include "Pack.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "FileSystem.h"
 #include "Hooks.h"
-#include "PlayerLayout.h"
+#include "LittleEndian.h"
+#include "PlayerTrailer.h"
 #include "Progress.h"
+#include "UserFolders.h"
 #include "ZipReader.h"
 #include "ZipWriter.h"
 
 namespace quarlen::pack {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-constexpr uint64_t kEndRecordBytes = 22;
-constexpr uint64_t kMaxCommentBytes = 0xFFFF;
-constexpr size_t kCopyBlockBytes = 64 * 1024;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+constexpr int32_t kCopyBlockBytes = 64 * 1024;
 
 std::string Reason() {
-    return std::strerror(errno);
+    return LastSystemErrorMessage();
 }
 
-File OpenOrThrow(const std::string& path, const char* mode) {
-    File file(std::fopen(path.c_str(), mode));
-    if (!file) throw PackError(path + ": " + Reason());
-    return file;
+std::unique_ptr<TFileStream> OpenOrThrow(const std::string& path, uint16_t mode) {
+    try {
+        return std::make_unique<TFileStream>(path, mode);
+    } catch (const Exception&) {
+        throw PackError(path + ": " + Reason());
+    }
 }
 
-uint64_t SizeOf(std::FILE* file, const std::string& path) {
-    struct stat info {};
-    if (fstat(fileno(file), &info) != 0) throw PackError(path + ": " + Reason());
-    return static_cast<uint64_t>(info.st_size);
+TFileInfo InfoOrThrow(const std::string& path) {
+    TFileInfo info;
+    if (!GetFileInfo(path, info)) throw PackError(path + ": " + Reason());
+    return info;
 }
 
 // Reads byteCount bytes at position; false when the file is shorter.
-bool ReadAt(std::FILE* file, uint64_t position, void* buffer, size_t byteCount) {
-    return fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0 &&
-           std::fread(buffer, 1, byteCount, file) == byteCount;
+bool ReadAt(TStream& file, uint64_t position, void* buffer, size_t byteCount) {
+    const auto count = static_cast<int32_t>(byteCount);
+    return file.Seek(static_cast<int64_t>(position), soBeginning) ==
+               static_cast<int64_t>(position) &&
+           file.Read(buffer, count) == count;
 }
 
-uint32_t Get32(const unsigned char* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-void CopyRange(std::FILE* source, const std::string& sourcePath, uint64_t from, uint64_t byteCount,
-               std::FILE* dest, const std::string& destPath, Progress& progress) {
-    if (fseeko(source, static_cast<off_t>(from), SEEK_SET) != 0)
-        throw PackError(sourcePath + ": " + Reason());
+void CopyRange(TFileStream& source, uint64_t from, uint64_t byteCount, TFileStream& dest,
+               Progress& progress) {
+    if (source.Seek(static_cast<int64_t>(from), soBeginning) != static_cast<int64_t>(from))
+        throw PackError(source.FileName() + ": " + Reason());
     std::vector<char> block(kCopyBlockBytes);
     while (byteCount > 0) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(byteCount, block.size()));
-        if (std::fread(block.data(), 1, want, source) != want)
-            throw PackError(sourcePath + ": the file ended early or cannot be read");
-        if (std::fwrite(block.data(), 1, want, dest) != want)
-            throw PackError(destPath + ": " + Reason());
-        byteCount -= want;
-        progress.Add(want);
+        const auto want = static_cast<int32_t>(std::min<uint64_t>(byteCount, block.size()));
+        if (FileRead(source.Handle(), block.data(), want) != want)
+            throw PackError(source.FileName() + ": the file ended early or cannot be read");
+        if (dest.Write(block.data(), want) != want)
+            throw PackError(dest.FileName() + ": " + Reason());
+        byteCount -= static_cast<uint64_t>(want);
+        progress.Add(static_cast<uint64_t>(want));
     }
 }
 
 // A file removed when it goes out of scope unless kept.
 class TempFile {
   public:
-    explicit TempFile(const std::string& pattern) : FPath(pattern) {
-        const int fd = mkstemp(FPath.data());
-        if (fd < 0) throw PackError("cannot create a temporary file " + pattern + ": " + Reason());
-        close(fd);
+    explicit TempFile(const std::string& prefix) : FPath(CreateUniqueFile(prefix)) {
+        if (FPath.empty())
+            throw PackError("cannot create a temporary file " + prefix + "XXXXXX: " + Reason());
     }
     ~TempFile() {
-        if (!FKept) std::remove(FPath.c_str());
+        if (!FKept) DeleteFile(FPath);
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -95,62 +82,60 @@ class TempFile {
     bool FKept = false;
 };
 
-std::string TempPattern() {
-    std::error_code error;
-    fs::path dir = fs::temp_directory_path(error);
-    if (error) dir = "/tmp";
-    return (dir / "quarlen-pack-XXXXXX").string();
+std::string TempPrefix() {
+    return GetTempPath() + "quarlen-pack-";
 }
 
 // Entries of a folder in sorted order, folders with a trailing '/'.
 struct FolderEntry {
     std::string name;
-    fs::path path;
-    bool isDirectory = false;
+    std::string path;
+    TFileInfo info;
 };
 
-std::vector<FolderEntry> ListFolder(const fs::path& root) {
-    std::vector<FolderEntry> entries;
-    std::error_code error;
-    fs::recursive_directory_iterator it(root, error), end;
-    if (error) throw PackError(root.string() + ": " + error.message());
-    for (; it != end; it.increment(error)) {
-        if (error) throw PackError(root.string() + ": " + error.message());
-        const fs::path relative = it->path().lexically_relative(root);
-        // Links to folders are not followed (they could loop); links to
-        // files are packed as the files they name.
-        const bool isDirectory = it->is_directory(error) && !it->is_symlink(error);
-        if (!isDirectory && !it->is_regular_file(error)) {
+// Links to folders are not followed (they could loop); links to files are
+// packed as the files they name.
+void ListTree(const std::string& folder, const std::string& prefix,
+              std::vector<FolderEntry>& entries) {
+    std::vector<TFolderEntry> found;
+    if (!ListFolder(folder, found)) throw PackError(folder + ": " + Reason());
+    for (const TFolderEntry& item : found) {
+        if (item.Name == "." || item.Name == "..") continue;
+        const std::string path = IncludeTrailingPathDelimiter(folder) + item.Name;
+        TFileInfo info;
+        const bool known = GetFileInfo(path, info);
+        const bool isDirectory = known && info.Directory && !item.SymLink;
+        if (!isDirectory && !(known && info.RegularFile)) {
             std::fprintf(stderr, "quarlen-pack: skipping %s: not a regular file or folder\n",
-                         it->path().c_str());
+                         path.c_str());
             continue;
         }
-        entries.push_back(
-            {relative.generic_string() + (isDirectory ? "/" : ""), it->path(), isDirectory});
+        const std::string name = prefix + item.Name;
+        entries.push_back({name + (isDirectory ? "/" : ""), path, info});
+        if (isDirectory) ListTree(path, name + "/", entries);
     }
+}
+
+std::vector<FolderEntry> ListFolderTree(const std::string& root) {
+    std::vector<FolderEntry> entries;
+    ListTree(root, "", entries);
     std::sort(entries.begin(), entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     return entries;
 }
 
-void ZipFolder(const fs::path& root, const std::string& archivePath, uint64_t maxArchiveBytes) {
-    const std::vector<FolderEntry> entries = ListFolder(root);
+void ZipFolder(const std::string& root, const std::string& archivePath, uint64_t maxArchiveBytes) {
+    const std::vector<FolderEntry> entries = ListFolderTree(root);
     uint64_t totalBytes = 0;
-    for (const FolderEntry& entry : entries) {
-        std::error_code error;
-        if (!entry.isDirectory) totalBytes += fs::file_size(entry.path, error);
-    }
+    for (const FolderEntry& entry : entries)
+        if (!entry.info.Directory) totalBytes += entry.info.Size;
     Progress progress("zipping", totalBytes);
     ZipWriter writer(archivePath, maxArchiveBytes);
     for (const FolderEntry& entry : entries) {
-        struct stat info {};
-        if (stat(entry.path.c_str(), &info) != 0)
-            throw PackError(entry.path.string() + ": " + Reason());
-        const uint32_t mode = static_cast<uint32_t>(info.st_mode) & (S_IFMT | 0777);
-        if (entry.isDirectory)
-            writer.AddDirectory(entry.name, info.st_mtime, mode);
+        if (entry.info.Directory)
+            writer.AddDirectory(entry.name, entry.info.DosDateTime, entry.info.UnixMode);
         else
-            writer.AddFile(entry.name, entry.path.string(), info.st_mtime, mode,
+            writer.AddFile(entry.name, entry.path, entry.info.DosDateTime, entry.info.UnixMode,
                            [&](uint64_t bytes) { progress.Add(bytes); });
     }
     writer.Finish();
@@ -184,9 +169,7 @@ ReaderRun RunEntries(TZipReader& reader, Progress& progress) {
     ReaderRun run;
     auto name = [&](int index) {
         const TZipHeaderInfo& entry = *reader.SortedView()->Entry(index);
-        std::string shown = entry.Directory + entry.FileName;
-        std::replace(shown.begin(), shown.end(), '\\', '/');
-        return shown;
+        return ToZipSeparators(entry.Directory + entry.FileName);
     };
     reader.DoAll = true;
     reader.OnStartUnZip = [&](TObject*, int index, std::string&, bool& skip) {
@@ -221,33 +204,38 @@ std::string Summary(const ReaderRun& run) {
     return text;
 }
 
+// The archive ends right before the trailer with an end record whose
+// comment reaches exactly to the trailer.
+bool EndsWithEndRecord(const std::vector<uint8_t>& window) {
+    for (size_t at = window.size() - kEndOfCentralSize + 1; at-- > 0;) {
+        if (GetLE32(&window[at]) != kEndOfCentralSignature) continue;
+        const uint64_t commentBytes = GetLE16(&window[at + end_of_central::kCommentLength]);
+        if (at + kEndOfCentralSize + commentBytes == window.size()) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<CarriedArchive> FindCarriedArchive(const std::string& playerPath) {
-    File file = OpenOrThrow(playerPath, "rb");
-    const uint64_t size = SizeOf(file.get(), playerPath);
-    if (size < kTrailerDigits + kEndRecordBytes + 4) return std::nullopt;
-    const uint64_t archiveEnd = size - kTrailerDigits;
-    char tail[kTrailerDigits];
-    if (!ReadAt(file.get(), archiveEnd, tail, sizeof tail)) return std::nullopt;
+    const std::unique_ptr<TFileStream> file = OpenOrThrow(playerPath, fmOpenRead);
+    const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(file->Size(), 0));
+    if (size < kTrailerSize + kEndOfCentralSize + 4) return std::nullopt;
+    const uint64_t archiveEnd = size - kTrailerSize;
+    char tail[kTrailerSize];
+    if (!ReadAt(*file, archiveEnd, tail, sizeof tail)) return std::nullopt;
     const std::optional<uint64_t> offset = ParseTrailer(std::string_view(tail, sizeof tail));
-    if (!offset || *offset == 0 || *offset > archiveEnd - kEndRecordBytes) return std::nullopt;
-    unsigned char local[4];
-    if (!ReadAt(file.get(), *offset, local, sizeof local) || Get32(local) != 0x04034b50)
+    if (!offset || *offset == 0 || *offset > archiveEnd - kEndOfCentralSize) return std::nullopt;
+    uint8_t signature[4];
+    if (!ReadAt(*file, *offset, signature, sizeof signature) ||
+        GetLE32(signature) != kLocalHeaderSignature)
         return std::nullopt;
-    // The end record sits right before the trailer, after a comment of at
-    // most 65535 bytes.
-    const uint64_t windowStart =
-        std::max(*offset, archiveEnd - std::min(archiveEnd, kEndRecordBytes + kMaxCommentBytes));
-    std::vector<unsigned char> window(archiveEnd - windowStart);
-    if (!ReadAt(file.get(), windowStart, window.data(), window.size())) return std::nullopt;
-    for (size_t at = window.size() - kEndRecordBytes + 1; at-- > 0;) {
-        if (Get32(&window[at]) != 0x06054b50) continue;
-        const uint64_t commentBytes = window[at + 20] | window[at + 21] << 8;
-        if (at + kEndRecordBytes + commentBytes == window.size())
-            return CarriedArchive{*offset, archiveEnd - *offset};
-    }
-    return std::nullopt;
+    const uint64_t windowStart = std::max<uint64_t>(
+        *offset, archiveEnd - std::min<uint64_t>(archiveEnd, kEndOfCentralWindow));
+    std::vector<uint8_t> window(archiveEnd - windowStart);
+    if (!ReadAt(*file, windowStart, window.data(), window.size()) || !EndsWithEndRecord(window))
+        return std::nullopt;
+    return CarriedArchive{*offset, archiveEnd - *offset};
 }
 
 void CheckPublicationArchive(const std::string& path, const std::string& shownName) {
@@ -260,91 +248,96 @@ void CheckPublicationArchive(const std::string& path, const std::string& shownNa
     }
     if (!haveMovie) throw PackError(shownName + ": no main.swf at the root of the publication");
     reader.TestOnly = true;
-    std::error_code error;
-    Progress progress("testing", fs::file_size(path, error));
+    TFileInfo info;
+    Progress progress("testing", GetFileInfo(path, info) ? info.Size : 0);
     const ReaderRun run = RunEntries(reader, progress);
     if (!run.problems.empty())
         throw PackError(shownName + ": the archive does not test cleanly: " + Summary(run));
 }
 
+namespace {
+
+// The publication as an archive: a ZIP file as it is, a folder zipped into
+// zipped (created here) within maxArchiveBytes.
+std::string PublicationArchive(const std::string& publication, uint64_t maxArchiveBytes,
+                               std::optional<TempFile>& zipped) {
+    if (!DirectoryExists(publication)) {
+        if (!FileExists(publication)) throw PackError(publication + ": not a folder or a ZIP file");
+        return publication;
+    }
+    if (!FileExists(IncludeTrailingPathDelimiter(publication) + "main.swf"))
+        throw PackError(publication + ": no main.swf at the root of the publication");
+    zipped.emplace(TempPrefix());
+    try {
+        ZipFolder(publication, zipped->Path(), maxArchiveBytes);
+    } catch (const ZipSizeLimitError&) {
+        throw PackError(publication + ": the player would be larger than " +
+                        std::to_string(kMaxPlayerBytes) + " bytes");
+    } catch (const ZipWriteError& e) {
+        throw PackError(e.what());
+    }
+    return zipped->Path();
+}
+
+}  // namespace
+
 void PackPlayer(const std::string& playerPath, const std::string& publication,
                 const std::string& outputPath) {
-    struct stat player {};
-    if (stat(playerPath.c_str(), &player) != 0 || !S_ISREG(player.st_mode))
+    TFileInfo player;
+    if (!GetFileInfo(playerPath, player) || !player.RegularFile)
         throw PackError(playerPath + ": no player program there (use --player)");
     const std::optional<CarriedArchive> carried = FindCarriedArchive(playerPath);
-    const uint64_t imageBytes = carried ? carried->offset : static_cast<uint64_t>(player.st_size);
+    const uint64_t imageBytes = carried ? carried->offset : player.Size;
     if (imageBytes == 0) throw PackError(playerPath + ": the player program is empty");
     if (!FitsPlayerSizeLimit(imageBytes, 1))
         throw PackError(playerPath + ": the player program alone is too large");
 
-    std::error_code error;
     std::optional<TempFile> zipped;
-    std::string archivePath = publication;
-    if (fs::is_directory(publication, error)) {
-        if (!fs::is_regular_file(fs::path(publication) / "main.swf", error))
-            throw PackError(publication + ": no main.swf at the root of the publication");
-        zipped.emplace(TempPattern());
-        try {
-            ZipFolder(publication, zipped->Path(), kMaxPlayerBytes - kTrailerDigits - imageBytes);
-        } catch (const ZipSizeLimitError&) {
-            throw PackError(publication + ": the player would be larger than " +
-                            std::to_string(kMaxPlayerBytes) + " bytes");
-        } catch (const ZipWriteError& e) {
-            throw PackError(e.what());
-        }
-        archivePath = zipped->Path();
-    } else if (!fs::is_regular_file(publication, error)) {
-        throw PackError(publication + ": not a folder or a ZIP file");
-    }
+    const std::string archivePath =
+        PublicationArchive(publication, kMaxPlayerBytes - kTrailerSize - imageBytes, zipped);
     CheckPublicationArchive(archivePath, publication);
 
-    File archive = OpenOrThrow(archivePath, "rb");
-    const uint64_t archiveBytes = SizeOf(archive.get(), archivePath);
+    const std::unique_ptr<TFileStream> archive = OpenOrThrow(archivePath, fmOpenRead);
+    const uint64_t archiveBytes = InfoOrThrow(archivePath).Size;
     if (!FitsPlayerSizeLimit(imageBytes, archiveBytes))
         throw PackError(
-            "the player would be " + std::to_string(imageBytes + archiveBytes + kTrailerDigits) +
+            "the player would be " + std::to_string(imageBytes + archiveBytes + kTrailerSize) +
             " bytes, more than the " + std::to_string(kMaxPlayerBytes) + " a player can have");
 
     // Written beside the output and renamed at the end, so that a failure
     // leaves no half player and the player itself can be the output.
-    TempFile result(outputPath + ".XXXXXX");
+    TempFile result(outputPath + ".");
     {
-        File in = OpenOrThrow(playerPath, "rb");
-        File out = OpenOrThrow(result.Path(), "wb");
+        const std::unique_ptr<TFileStream> in = OpenOrThrow(playerPath, fmOpenRead);
+        const std::unique_ptr<TFileStream> out = OpenOrThrow(result.Path(), fmOpenWrite);
         Progress progress("writing", imageBytes + archiveBytes);
-        CopyRange(in.get(), playerPath, 0, imageBytes, out.get(), result.Path(), progress);
-        CopyRange(archive.get(), archivePath, 0, archiveBytes, out.get(), result.Path(), progress);
+        CopyRange(*in, 0, imageBytes, *out, progress);
+        CopyRange(*archive, 0, archiveBytes, *out, progress);
         const std::string trailer = TrailerText(imageBytes);
-        if (std::fwrite(trailer.data(), 1, trailer.size(), out.get()) != trailer.size() ||
-            fchmod(fileno(out.get()), player.st_mode & 0777) != 0 ||
-            std::fclose(out.release()) != 0)
+        if (out->Write(trailer.data(), kTrailerSize) != kTrailerSize ||
+            !FileSetAttr(result.Path(), player.UnixMode << 16))
             throw PackError(result.Path() + ": " + Reason());
     }
-    if (std::rename(result.Path().c_str(), outputPath.c_str()) != 0)
-        throw PackError(outputPath + ": " + Reason());
+    if (!RenameFile(result.Path(), outputPath)) throw PackError(outputPath + ": " + Reason());
     result.Keep();
 }
 
 void UnpackPlayer(const std::string& playerPath, const std::string& destDir) {
     const std::optional<CarriedArchive> carried = FindCarriedArchive(playerPath);
     if (!carried) throw PackError(playerPath + ": carries no publication");
-    TempFile archive(TempPattern());
+    TempFile archive(TempPrefix());
     {
-        File in = OpenOrThrow(playerPath, "rb");
-        File out = OpenOrThrow(archive.Path(), "wb");
+        const std::unique_ptr<TFileStream> in = OpenOrThrow(playerPath, fmOpenRead);
+        const std::unique_ptr<TFileStream> out = OpenOrThrow(archive.Path(), fmOpenWrite);
         Progress progress("copying", carried->archiveBytes);
-        CopyRange(in.get(), playerPath, carried->offset, carried->archiveBytes, out.get(),
-                  archive.Path(), progress);
-        if (std::fclose(out.release()) != 0) throw PackError(archive.Path() + ": " + Reason());
+        CopyRange(*in, carried->offset, carried->archiveBytes, *out, progress);
     }
-    std::error_code error;
-    fs::create_directories(destDir, error);
-    if (error) throw PackError(destDir + ": " + error.message());
+    if (!DirectoryExists(destDir) && !ForceDirectories(destDir))
+        throw PackError(destDir + ": " + Reason());
 
     TZipReader reader;
     LoadDirectory(reader, archive.Path(), playerPath);
-    reader.SetDestDir(fs::absolute(destDir).string());
+    reader.SetDestDir(destDir);
     reader.RecreateDirs = true;
     reader.OverwriteMode = Always;
     Progress progress("extracting", carried->archiveBytes);

@@ -1,131 +1,132 @@
 #include "ZipWriter.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <cerrno>
-#include <cstring>
-#include <memory>
+#include "LittleEndian.h"
+#include "ZipObj.h"
 
 namespace quarlen::pack {
 
 namespace {
 
-constexpr uint32_t kLocalHeaderSignature = 0x04034b50;
-constexpr uint32_t kCentralHeaderSignature = 0x02014b50;
-constexpr uint32_t kEndRecordSignature = 0x06054b50;
-constexpr uint16_t kVersionNeeded = 20;             // 2.0: deflate and folders
-constexpr uint16_t kVersionMadeBy = (3 << 8) | 20;  // Unix, 2.0: the high attributes are a mode
-constexpr uint16_t kFlagUtf8Names = 0x0800;
-constexpr uint16_t kMethodStored = 0;
-constexpr uint16_t kMethodDeflated = 8;
-constexpr uint32_t kDosDirectory = 0x10;
-constexpr uint32_t kDosReadOnly = 0x01;
-constexpr size_t kBlockBytes = 64 * 1024;
+constexpr uint16_t kVersionMadeBy =
+    (kHostUnix << 8) | kVersionDeflate;  // the high attributes are a mode
+constexpr uint32_t kUnixTypeMask = 0170000;
+constexpr uint32_t kUnixDirectory = 0040000;
+constexpr uint32_t kUnixOwnerWrite = 0200;
+constexpr int32_t kBlockBytes = 64 * 1024;
 constexpr uint64_t kMax16 = 0xFFFF;
-
-void Put16(std::string& out, uint32_t value) {
-    out += static_cast<char>(value & 0xFF);
-    out += static_cast<char>((value >> 8) & 0xFF);
-}
-void Put32(std::string& out, uint64_t value) {
-    Put16(out, static_cast<uint32_t>(value & 0xFFFF));
-    Put16(out, static_cast<uint32_t>((value >> 16) & 0xFFFF));
-}
+constexpr uint64_t kMax32 = 0xFFFFFFFF;
 
 std::string SystemError(const std::string& what, const std::string& path) {
-    return what + " " + path + ": " + std::strerror(errno);
+    return what + " " + path + ": " + LastSystemErrorMessage();
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
+// Reads the next block of source; a failed read is an error, not an end.
+int32_t ReadBlock(TFileStream& source, std::vector<unsigned char>& block, const std::string& name) {
+    const int32_t got = FileRead(source.Handle(), block.data(), static_cast<int32_t>(block.size()));
+    if (got < 0) throw ZipWriteError(SystemError("cannot read", name));
+    return got;
+}
+
+std::unique_ptr<TFileStream> OpenOrThrow(const std::string& path, uint16_t mode, const char* what) {
+    try {
+        return std::make_unique<TFileStream>(path, mode);
+    } catch (const Exception&) {
+        throw ZipWriteError(SystemError(what, path));
+    }
+}
 
 }  // namespace
 
-uint32_t DosDateTime(std::time_t when) {
-    std::tm local{};
-    if (localtime_r(&when, &local) == nullptr || local.tm_year < 80) return (1 << 5 | 1) << 16;
-    if (local.tm_year > 207) return ((127u << 9 | 12 << 5 | 31) << 16) | (23 << 11 | 59 << 5 | 29);
-    const uint32_t date =
-        static_cast<uint32_t>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
-    const uint32_t time =
-        static_cast<uint32_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
-    return date << 16 | time;
-}
-
 ZipWriter::ZipWriter(const std::string& path, uint64_t maxArchiveBytes)
-    : FPath(path), FLimit(maxArchiveBytes) {
-    FFile = std::fopen(path.c_str(), "wb");
-    if (FFile == nullptr) throw ZipWriteError(SystemError("cannot create", path));
-}
-
-ZipWriter::~ZipWriter() {
-    if (FFile != nullptr) std::fclose(FFile);
-}
+    : FPath(path), FFile(OpenOrThrow(path, fmCreate, "cannot create")), FLimit(maxArchiveBytes) {}
 
 void ZipWriter::Write(const void* data, size_t byteCount) {
     if (FPosition + byteCount > FLimit) throw ZipSizeLimitError("the archive grows too large");
-    if (byteCount > 0 && std::fwrite(data, 1, byteCount, FFile) != byteCount)
+    const auto count = static_cast<int32_t>(byteCount);
+    if (count > 0 && FFile->Write(data, count) != count)
         throw ZipWriteError(SystemError("cannot write", FPath));
     FPosition += byteCount;
 }
 
 void ZipWriter::SeekTo(uint64_t position) {
-    if (std::fflush(FFile) != 0 || fseeko(FFile, static_cast<off_t>(position), SEEK_SET) != 0)
+    if (FFile->Seek(static_cast<int64_t>(position), soBeginning) != static_cast<int64_t>(position))
         throw ZipWriteError(SystemError("cannot seek in", FPath));
     FPosition = position;
 }
 
-ZipWriter::Entry ZipWriter::NewEntry(const std::string& name, std::time_t modified,
+ZipWriter::Entry ZipWriter::NewEntry(const std::string& name, uint32_t dosDateTime,
                                      uint32_t unixMode) const {
     if (name.empty() || name.size() > kMax16)
         throw ZipWriteError("an entry name is empty or too long: " + name);
     if (FEntries.size() >= kMax16) throw ZipWriteError("too many files for a ZIP archive");
     Entry entry;
     entry.name = name;
-    entry.dosTime = DosDateTime(modified);
+    entry.dosTime = dosDateTime;
     for (const unsigned char c : name)
         if (c >= 0x80) entry.flags |= kFlagUtf8Names;
     entry.externalAttributes = unixMode << 16;
-    if ((unixMode & S_IFMT) == S_IFDIR) entry.externalAttributes |= kDosDirectory;
-    if ((unixMode & S_IWUSR) == 0) entry.externalAttributes |= kDosReadOnly;
+    if ((unixMode & kUnixTypeMask) == kUnixDirectory) entry.externalAttributes |= faDirectory;
+    if ((unixMode & kUnixOwnerWrite) == 0) entry.externalAttributes |= faReadOnly;
     entry.localHeaderOffset = FPosition;
     return entry;
 }
 
 // The fields local and central headers share, from "version needed" to the
-// name length.
-void ZipWriter::PutCommonFields(std::string& header, const Entry& entry) {
-    Put16(header, kVersionNeeded);
-    Put16(header, entry.flags);
-    Put16(header, entry.method);
-    Put16(header, entry.dosTime & 0xFFFF);
-    Put16(header, entry.dosTime >> 16);
-    Put32(header, entry.crc);
-    Put32(header, entry.compressedBytes);
-    Put32(header, entry.uncompressedBytes);
-    Put16(header, static_cast<uint32_t>(entry.name.size()));
+// extra field length, at their local header offsets.
+void ZipWriter::PutCommonFields(uint8_t* localFields, const Entry& entry) {
+    namespace at = local_header;
+    PutLE16(localFields + at::kVersionNeeded, kVersionDeflate);
+    PutLE16(localFields + at::kFlags, entry.flags);
+    PutLE16(localFields + at::kMethod, entry.method);
+    PutLE32(localFields + at::kDosDateTime, entry.dosTime);
+    PutLE32(localFields + at::kCrc32, entry.crc);
+    PutLE32(localFields + at::kCompressedSize, static_cast<uint32_t>(entry.compressedBytes));
+    PutLE32(localFields + at::kUncompressedSize, static_cast<uint32_t>(entry.uncompressedBytes));
+    PutLE16(localFields + at::kNameLength, static_cast<uint16_t>(entry.name.size()));
+    PutLE16(localFields + at::kExtraLength, 0);
 }
 
 void ZipWriter::WriteLocalHeader(const Entry& entry) {
-    std::string header;
-    Put32(header, kLocalHeaderSignature);
+    uint8_t header[kLocalHeaderSize] = {};
+    PutLE32(header, kLocalHeaderSignature);
     PutCommonFields(header, entry);
-    Put16(header, 0);  // no extra field
-    header += entry.name;
-    Write(header.data(), header.size());
+    Write(header, sizeof header);
+    Write(entry.name.data(), entry.name.size());
 }
 
-void ZipWriter::AddDirectory(const std::string& name, std::time_t modified, uint32_t unixMode) {
-    Entry entry = NewEntry(name, modified, unixMode);
+void ZipWriter::WriteCentralHeader(const Entry& entry) {
+    namespace at = central_header;
+    uint8_t header[kCentralHeaderSize] = {};  // no comment, disk 0, no internal attributes
+    PutLE32(header, kCentralHeaderSignature);
+    PutLE16(header + at::kVersionMadeBy, kVersionMadeBy);
+    PutCommonFields(header + at::kShift, entry);
+    PutLE32(header + at::kExternalAttributes, entry.externalAttributes);
+    PutLE32(header + at::kLocalHeaderOffset, static_cast<uint32_t>(entry.localHeaderOffset));
+    Write(header, sizeof header);
+    Write(entry.name.data(), entry.name.size());
+}
+
+void ZipWriter::WriteEndRecord(uint64_t directoryOffset) {
+    namespace at = end_of_central;
+    uint8_t record[kEndOfCentralSize] = {};  // one disk, no comment
+    PutLE32(record, kEndOfCentralSignature);
+    PutLE16(record + at::kEntriesThisDisk, static_cast<uint16_t>(FEntries.size()));
+    PutLE16(record + at::kTotalEntries, static_cast<uint16_t>(FEntries.size()));
+    PutLE32(record + at::kCentralSize, static_cast<uint32_t>(FPosition - directoryOffset));
+    PutLE32(record + at::kCentralOffset, static_cast<uint32_t>(directoryOffset));
+    Write(record, sizeof record);
+}
+
+void ZipWriter::AddDirectory(const std::string& name, uint32_t dosDateTime, uint32_t unixMode) {
+    Entry entry = NewEntry(name, dosDateTime, unixMode);
     WriteLocalHeader(entry);
     FEntries.push_back(entry);
 }
 
-uint64_t ZipWriter::DeflateFrom(std::FILE* source, Entry& entry,
-                                const std::function<void(uint64_t)>& progress) {
+void ZipWriter::DeflateFrom(TFileStream& source, Entry& entry,
+                            const std::function<void(uint64_t)>& progress) {
     z_stream stream{};
     // Raw deflate (negative window bits): the ZIP entry carries no zlib header.
     if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
@@ -134,17 +135,14 @@ uint64_t ZipWriter::DeflateFrom(std::FILE* source, Entry& entry,
     std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&stream, deflateEnd);
     std::vector<unsigned char> input(kBlockBytes), output(kBlockBytes);
     uLong crc = crc32(0, nullptr, 0);
-    uint64_t written = 0;
     int flush = Z_NO_FLUSH;
     while (flush != Z_FINISH) {
-        const size_t got = std::fread(input.data(), 1, input.size(), source);
-        if (std::ferror(source)) throw ZipWriteError("cannot read " + entry.name);
-        flush = std::feof(source) ? Z_FINISH : Z_NO_FLUSH;
+        const int32_t got = ReadBlock(source, input, entry.name);
+        flush = got == 0 ? Z_FINISH : Z_NO_FLUSH;
         crc = crc32(crc, input.data(), static_cast<uInt>(got));
-        entry.uncompressedBytes += got;
-        if (entry.uncompressedBytes > 0xFFFFFFFFu)
-            throw ZipSizeLimitError(entry.name + " is too large");
-        if (progress) progress(got);
+        entry.uncompressedBytes += static_cast<uint64_t>(got);
+        if (entry.uncompressedBytes > kMax32) throw ZipSizeLimitError(entry.name + " is too large");
+        if (progress) progress(static_cast<uint64_t>(got));
         stream.next_in = input.data();
         stream.avail_in = static_cast<uInt>(got);
         do {
@@ -153,48 +151,46 @@ uint64_t ZipWriter::DeflateFrom(std::FILE* source, Entry& entry,
             deflate(&stream, flush);
             const size_t produced = output.size() - stream.avail_out;
             Write(output.data(), produced);
-            written += produced;
+            entry.compressedBytes += produced;
         } while (stream.avail_out == 0);
     }
     entry.crc = static_cast<uint32_t>(crc);
-    entry.compressedBytes = written;
-    return written;
 }
 
-uint64_t ZipWriter::StoreFrom(std::FILE* source, Entry& entry) {
+void ZipWriter::StoreFrom(TFileStream& source, Entry& entry) {
     std::vector<unsigned char> block(kBlockBytes);
     uLong crc = crc32(0, nullptr, 0);
     entry.uncompressedBytes = 0;
-    size_t got;
-    while ((got = std::fread(block.data(), 1, block.size(), source)) > 0) {
+    while (const int32_t got = ReadBlock(source, block, entry.name)) {
         crc = crc32(crc, block.data(), static_cast<uInt>(got));
-        Write(block.data(), got);
-        entry.uncompressedBytes += got;
+        Write(block.data(), static_cast<size_t>(got));
+        entry.uncompressedBytes += static_cast<uint64_t>(got);
     }
-    if (std::ferror(source)) throw ZipWriteError("cannot read " + entry.name);
     entry.crc = static_cast<uint32_t>(crc);
     entry.compressedBytes = entry.uncompressedBytes;
-    return entry.compressedBytes;
 }
 
 void ZipWriter::AddFile(const std::string& name, const std::string& sourcePath,
-                        std::time_t modified, uint32_t unixMode,
+                        uint32_t dosDateTime, uint32_t unixMode,
                         const std::function<void(uint64_t)>& progress) {
-    std::unique_ptr<std::FILE, FileCloser> source(std::fopen(sourcePath.c_str(), "rb"));
-    if (!source) throw ZipWriteError(SystemError("cannot read", sourcePath));
-    Entry entry = NewEntry(name, modified, unixMode);
+    const std::unique_ptr<TFileStream> source = OpenOrThrow(sourcePath, fmOpenRead, "cannot read");
+    Entry entry = NewEntry(name, dosDateTime, unixMode);
     WriteLocalHeader(entry);  // sizes and CRC filled in below
     const uint64_t dataStart = FPosition;
     entry.method = kMethodDeflated;
-    DeflateFrom(source.get(), entry, progress);
+    DeflateFrom(*source, entry, progress);
     if (entry.compressedBytes >= entry.uncompressedBytes) {
         // Already compressed data (pictures, sounds): keep it as it is.
-        std::rewind(source.get());
+        if (source->Seek(0, soBeginning) != 0)
+            throw ZipWriteError(SystemError("cannot read", sourcePath));
         SeekTo(dataStart);
         entry.method = kMethodStored;
-        StoreFrom(source.get(), entry);
-        if (std::fflush(FFile) != 0 || ftruncate(fileno(FFile), static_cast<off_t>(FPosition)) != 0)
+        StoreFrom(*source, entry);
+        try {
+            FFile->SetSize(static_cast<int64_t>(FPosition));
+        } catch (const Exception&) {
             throw ZipWriteError(SystemError("cannot write", FPath));
+        }
     }
     const uint64_t end = FPosition;
     SeekTo(entry.localHeaderOffset);
@@ -205,33 +201,9 @@ void ZipWriter::AddFile(const std::string& name, const std::string& sourcePath,
 
 void ZipWriter::Finish() {
     const uint64_t directoryOffset = FPosition;
-    for (const Entry& entry : FEntries) {
-        std::string header;
-        Put32(header, kCentralHeaderSignature);
-        Put16(header, kVersionMadeBy);
-        PutCommonFields(header, entry);
-        Put16(header, 0);  // extra field
-        Put16(header, 0);  // comment
-        Put16(header, 0);  // disk number
-        Put16(header, 0);  // internal attributes
-        Put32(header, entry.externalAttributes);
-        Put32(header, entry.localHeaderOffset);
-        header += entry.name;
-        Write(header.data(), header.size());
-    }
-    std::string end;
-    Put32(end, kEndRecordSignature);
-    Put16(end, 0);  // this disk
-    Put16(end, 0);  // disk of the central directory
-    Put16(end, static_cast<uint32_t>(FEntries.size()));
-    Put16(end, static_cast<uint32_t>(FEntries.size()));
-    Put32(end, FPosition - directoryOffset);
-    Put32(end, directoryOffset);
-    Put16(end, 0);  // comment
-    Write(end.data(), end.size());
-    const int closed = std::fclose(FFile);
-    FFile = nullptr;
-    if (closed != 0) throw ZipWriteError(SystemError("cannot write", FPath));
+    for (const Entry& entry : FEntries) WriteCentralHeader(entry);
+    WriteEndRecord(directoryOffset);
+    FFile.reset();
 }
 
 }  // namespace quarlen::pack

@@ -2,15 +2,17 @@
 // headers, central directory and end record, into one seekable file. No
 // ZIP64, no encryption; the sizes are checked against a caller's byte limit
 // so a publication too large for a player is refused before it is written.
+// The record layouts are the reader's (ZipObj.h).
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <ctime>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "Classes.h"
 
 namespace quarlen::pack {
 
@@ -22,23 +24,19 @@ class ZipSizeLimitError : public ZipWriteError {
     using ZipWriteError::ZipWriteError;
 };
 
-// MS-DOS date (high 16 bits) and time (low 16 bits) of a time in local time,
-// clamped to the range the format holds (1980 to 2107).
-uint32_t DosDateTime(std::time_t when);
-
 class ZipWriter {
   public:
     // Creates (or truncates) path. Writing past maxArchiveBytes throws.
     ZipWriter(const std::string& path, uint64_t maxArchiveBytes);
-    ~ZipWriter();
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
 
-    // name uses '/' and ends with '/'.
-    void AddDirectory(const std::string& name, std::time_t modified, uint32_t unixMode);
+    // name uses '/' and ends with '/'. dosDateTime: the MS-DOS date-time of
+    // the last change; unixMode: the type and permission bits.
+    void AddDirectory(const std::string& name, uint32_t dosDateTime, uint32_t unixMode);
     // Deflates the file at sourcePath; an entry that deflate does not
     // shrink is stored instead. progress receives the input bytes read.
-    void AddFile(const std::string& name, const std::string& sourcePath, std::time_t modified,
+    void AddFile(const std::string& name, const std::string& sourcePath, uint32_t dosDateTime,
                  uint32_t unixMode, const std::function<void(uint64_t)>& progress = {});
     // Writes the central directory and the end record and closes the file.
     void Finish();
@@ -59,15 +57,17 @@ class ZipWriter {
 
     void Write(const void* data, size_t byteCount);
     void SeekTo(uint64_t position);
-    static void PutCommonFields(std::string& header, const Entry& entry);
+    static void PutCommonFields(uint8_t* localFields, const Entry& entry);
     void WriteLocalHeader(const Entry& entry);
-    Entry NewEntry(const std::string& name, std::time_t modified, uint32_t unixMode) const;
-    uint64_t DeflateFrom(std::FILE* source, Entry& entry,
-                         const std::function<void(uint64_t)>& progress);
-    uint64_t StoreFrom(std::FILE* source, Entry& entry);
+    void WriteCentralHeader(const Entry& entry);
+    void WriteEndRecord(uint64_t directoryOffset);
+    Entry NewEntry(const std::string& name, uint32_t dosDateTime, uint32_t unixMode) const;
+    void DeflateFrom(TFileStream& source, Entry& entry,
+                     const std::function<void(uint64_t)>& progress);
+    void StoreFrom(TFileStream& source, Entry& entry);
 
     std::string FPath;
-    std::FILE* FFile = nullptr;
+    std::unique_ptr<TFileStream> FFile;
     uint64_t FLimit;
     uint64_t FPosition = 0;
     std::vector<Entry> FEntries;

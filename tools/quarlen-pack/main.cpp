@@ -1,16 +1,14 @@
 // quarlen-pack: builds a player for a publication (the player's image, the
 // publication as a ZIP archive, a ten-digit trailer) and takes the
 // publication out of a player again.
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "FileSystem.h"
 #include "Pack.h"
+#include "SysUtils.h"
+#include "UserFolders.h"
 
 using namespace quarlen::pack;
 
@@ -38,11 +36,10 @@ void PrintUsage() {
 
 // The player program installed beside this tool.
 std::string DefaultPlayer(const char* argv0) {
-    char self[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::filesystem::path tool =
-        length > 0 ? std::string(self, static_cast<size_t>(length)) : std::string(argv0);
-    return (tool.parent_path() / "quarlen").string();
+    std::string tool = quarlen::ExecutableFileName();
+    if (tool.empty()) tool = argv0;
+    const std::string folder = quarlen::ExtractFileDir(tool);
+    return folder.empty() ? "quarlen" : quarlen::IncludeTrailingPathDelimiter(folder) + "quarlen";
 }
 
 struct Options {

@@ -13,18 +13,6 @@ namespace quarlen::tool {
 
 namespace {
 
-std::string ToStoredPattern(std::string pattern) {
-    for (char& c : pattern)
-        if (c == '/') c = '\\';
-    return pattern;
-}
-
-std::string ShownPath(std::string path) {
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
-}
-
 struct Outcome {
     int extracted = 0;
     int filesWritten = 0;
@@ -60,10 +48,10 @@ int ExtractArchive(TZipReader& reader, const Options& options) {
     if (options.password) reader.Password = *options.password;
     reader.DoAll = options.include.empty();
     for (const std::string& pattern : options.include)
-        reader.FilesList().Add(ToStoredPattern(pattern));
+        reader.FilesList().Add(ToStoredSeparators(pattern));
     std::vector<std::string> excludes;
     for (const std::string& pattern : options.exclude)
-        excludes.push_back(LowerCase(ToStoredPattern(pattern)));
+        excludes.push_back(LowerCase(ToStoredSeparators(pattern)));
 
     if (!options.quiet) std::printf("Archive:  %s\n", options.archive.c_str());
     reader.OnStartUnZipInfo = [&](TObject*, int numFiles, int64_t, bool&) {
@@ -91,23 +79,26 @@ int ExtractArchive(TZipReader& reader, const Options& options) {
         if (testing)
             say("    testing: %s   OK\n", DisplayName(entry));
         else
-            say(entry.CompressionMethod == 0 ? " extracting: %s\n" : "  inflating: %s\n",
-                ShownPath(name));
+            say(entry.CompressionMethod == 0 ? " extracting: %s\n" : "  inflating: %s\n", name);
     };
     reader.OnTotalPercentDone = [&](TObject*, int percent) { progress.Show(percent); };
-    reader.OnSkippingFile = [&](TObject*, TSkipReason reason, const std::string& name, int, bool&) {
+    // The names these events pass are output paths, as the system has them,
+    // except for a wrong password, which names the entry.
+    reader.OnSkippingFile = [&](TObject*, TSkipReason reason, const std::string& name, int index,
+                                bool&) {
         switch (reason) {
             case skipWrongPassword:
                 ++outcome.wrongPassword;
-                warn("skipping: " + ShownPath(name) + "  incorrect password");
+                warn("skipping: " + DisplayName(*reader.SortedView()->Entry(index)) +
+                     "  incorrect password");
                 break;
             case skipFileExists:
                 ++outcome.exists;
-                warn("skipping: " + ShownPath(name) + "  (file exists)");
+                warn("skipping: " + name + "  (file exists)");
                 break;
             default:
                 ++outcome.cannotCreate;
-                warn("error: cannot create " + ShownPath(name));
+                warn("error: cannot create " + name);
                 break;
         }
     };
@@ -142,8 +133,7 @@ int ExtractArchive(TZipReader& reader, const Options& options) {
     reader.OnPromptForOverwrite = [&](TObject*, bool& overwrite, int, std::string& name) {
         progress.Clear();
         std::string answer;
-        if (!AskTerminal("replace " + ShownPath(name) + "? [y]es, [n]o, [A]ll, [N]one: ", answer,
-                         true))
+        if (!AskTerminal("replace " + name + "? [y]es, [n]o, [A]ll, [N]one: ", answer, true))
             return;
         if (answer == "A") reader.OverwriteMode = Always;
         if (answer == "N") reader.OverwriteMode = Never;

@@ -3,6 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "DateTime.h"
+
 namespace quarlen::tool {
 
 namespace {
@@ -50,10 +52,10 @@ int SavedPercent(uint64_t compressed, uint64_t uncompressed) {
 }
 
 std::string DateAndTime(uint32_t dos) {
-    const unsigned date = dos >> 16, time = dos & 0xFFFF;
+    const TDosDateTimeFields f = UnpackDosDateTime(dos);
     char text[32];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", (date >> 9) + 1980,
-                  (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", f.Year, f.Month, f.Day, f.Hour,
+                  f.Minute);
     return text;
 }
 
@@ -65,10 +67,7 @@ void PrintComment(TZipReader& reader) {
 }  // namespace
 
 std::string DisplayName(const TZipHeaderInfo& entry) {
-    std::string name = entry.Directory + entry.FileName;
-    for (char& c : name)
-        if (c == '\\') c = '/';
-    return name;
+    return ToZipSeparators(entry.Directory + entry.FileName);
 }
 
 int ListArchive(TZipReader& reader, const Options& options) {

@@ -8,10 +8,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include "../DateTime.h"
 #include "../FileSystem.h"
 
 namespace quarlen {
@@ -22,32 +24,28 @@ int ToFd(THandle handle) {
     return static_cast<int>(handle);
 }
 
-uint32_t ToDosDateTime(time_t when) {
+// A time outside 1980..2107 is 0, or with clamp the nearest end of that range.
+uint32_t ToDosDateTime(time_t when, bool clamp) {
+    const TDosDateTimeFields first, last{2107, 12, 31, 23, 59, 58};
     struct tm local {};
-    if (localtime_r(&when, &local) == nullptr || local.tm_year < 80) return 0;
-    const uint32_t date = (static_cast<uint32_t>(local.tm_year - 80) << 9) |
-                          (static_cast<uint32_t>(local.tm_mon + 1) << 5) |
-                          static_cast<uint32_t>(local.tm_mday);
-    const uint32_t time = (static_cast<uint32_t>(local.tm_hour) << 11) |
-                          (static_cast<uint32_t>(local.tm_min) << 5) |
-                          static_cast<uint32_t>(local.tm_sec / 2);
-    return (date << 16) | time;
+    if (localtime_r(&when, &local) == nullptr) return clamp ? PackDosDateTime(first) : 0;
+    if (local.tm_year < 1980 - 1900) return clamp ? PackDosDateTime(first) : 0;
+    if (local.tm_year > 2107 - 1900) return clamp ? PackDosDateTime(last) : 0;
+    return PackDosDateTime({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                            local.tm_min, local.tm_sec});
 }
 
 }  // namespace
 
-std::string SystemPath(const std::string& path) {
-    std::string out = path;
-    for (char& c : out)
-        if (c == '\\') c = '/';
-    return out;
+std::string IncludeTrailingPathDelimiter(const std::string& path) {
+    return !path.empty() && path.back() == kPathDelim ? path : path + kPathDelim;
 }
 
 THandle FileOpen(const std::string& name, uint16_t mode) {
     int flags = O_RDONLY;
     if ((mode & 3) == fmOpenWrite) flags = O_WRONLY;
     if ((mode & 3) == fmOpenReadWrite) flags = O_RDWR;
-    const int fd = ::open(SystemPath(name).c_str(), flags | O_CLOEXEC);
+    const int fd = ::open(name.c_str(), flags | O_CLOEXEC);
     if (fd < 0) return INVALID_HANDLE_VALUE;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
@@ -59,8 +57,7 @@ THandle FileOpen(const std::string& name, uint16_t mode) {
 }
 
 THandle FileCreate(const std::string& name) {
-    const int fd =
-        ::open(SystemPath(name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     return fd < 0 ? INVALID_HANDLE_VALUE : fd;
 }
 
@@ -112,16 +109,16 @@ bool FileTruncate(THandle handle, int64_t size) {
 
 bool FileExists(const std::string& name) {
     struct stat info {};
-    return ::stat(SystemPath(name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    return ::stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 bool DirectoryExists(const std::string& name) {
     struct stat info {};
-    return ::stat(SystemPath(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return ::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool ForceDirectories(const std::string& dir) {
-    std::string path = SystemPath(dir);
+    std::string path = dir;
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     if (path.empty()) return false;
     if (DirectoryExists(path)) return true;
@@ -132,45 +129,44 @@ bool ForceDirectories(const std::string& dir) {
 }
 
 bool DeleteFile(const std::string& name) {
-    return ::unlink(SystemPath(name).c_str()) == 0;
+    return ::unlink(name.c_str()) == 0;
 }
 
 bool RemoveDir(const std::string& dir) {
-    return ::rmdir(SystemPath(dir).c_str()) == 0;
+    return ::rmdir(dir.c_str()) == 0;
 }
 
 int32_t FileGetDate(THandle handle) {
     struct stat info {};
     if (::fstat(ToFd(handle), &info) != 0) return -1;
-    return static_cast<int32_t>(ToDosDateTime(info.st_mtime));
+    return static_cast<int32_t>(ToDosDateTime(info.st_mtime, false));
 }
 
 int32_t FileAge(const std::string& name) {
     struct stat info {};
-    if (::stat(SystemPath(name).c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return -1;
-    return static_cast<int32_t>(ToDosDateTime(info.st_mtime));
+    if (::stat(name.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return -1;
+    return static_cast<int32_t>(ToDosDateTime(info.st_mtime, false));
 }
 
 bool FileSetDate(const std::string& name, uint32_t dosDateTime) {
+    const TDosDateTimeFields fields = UnpackDosDateTime(dosDateTime);
     struct tm local {};
-    const uint32_t date = dosDateTime >> 16;
-    const uint32_t time = dosDateTime & 0xFFFF;
-    local.tm_year = static_cast<int>((date >> 9) + 80);
-    local.tm_mon = static_cast<int>((date >> 5) & 15) - 1;
-    local.tm_mday = static_cast<int>(date & 31);
-    local.tm_hour = static_cast<int>(time >> 11);
-    local.tm_min = static_cast<int>((time >> 5) & 63);
-    local.tm_sec = static_cast<int>((time & 31) * 2);
+    local.tm_year = fields.Year - 1900;
+    local.tm_mon = fields.Month - 1;
+    local.tm_mday = fields.Day;
+    local.tm_hour = fields.Hour;
+    local.tm_min = fields.Minute;
+    local.tm_sec = fields.Second;
     local.tm_isdst = -1;
     const time_t when = ::mktime(&local);
     if (when == static_cast<time_t>(-1)) return false;
     struct timespec times[2] = {{when, 0}, {when, 0}};
-    return ::utimensat(AT_FDCWD, SystemPath(name).c_str(), times, 0) == 0;
+    return ::utimensat(AT_FDCWD, name.c_str(), times, 0) == 0;
 }
 
 int32_t FileGetAttr(const std::string& name) {
     struct stat info {};
-    if (::lstat(SystemPath(name).c_str(), &info) != 0) return -1;
+    if (::lstat(name.c_str(), &info) != 0) return -1;
     uint32_t attributes = 0;
     if (S_ISDIR(info.st_mode)) attributes |= faDirectory;
     if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= faReadOnly;
@@ -179,7 +175,7 @@ int32_t FileGetAttr(const std::string& name) {
 }
 
 bool FileSetAttr(const std::string& name, uint32_t attributes) {
-    const std::string path = SystemPath(name);
+    const std::string& path = name;
     constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
     const mode_t unixMode = static_cast<mode_t>(attributes >> 16);
     const mode_t unixType = unixMode & S_IFMT;
@@ -204,8 +200,8 @@ bool FileSetAttr(const std::string& name, uint32_t attributes) {
 }
 
 bool PathCrossesSymlink(const std::string& base, const std::string& path) {
-    const std::string full = SystemPath(path);
-    std::string root = SystemPath(base);
+    const std::string full = path;
+    std::string root = base;
     while (!root.empty() && root.back() == '/') root.pop_back();
     size_t at = 0;
     if (!root.empty()) {
@@ -226,6 +222,29 @@ bool PathCrossesSymlink(const std::string& base, const std::string& path) {
         at = next;
     }
     return false;
+}
+
+bool GetFileInfo(const std::string& name, TFileInfo& info) {
+    struct stat status {};
+    if (::stat(name.c_str(), &status) != 0) return false;
+    info.Directory = S_ISDIR(status.st_mode);
+    info.RegularFile = S_ISREG(status.st_mode);
+    info.Size = static_cast<uint64_t>(status.st_size);
+    info.DosDateTime = ToDosDateTime(status.st_mtime, true);
+    info.UnixMode = static_cast<uint32_t>(status.st_mode) & (S_IFMT | 0777);
+    return true;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::string CreateUniqueFile(const std::string& prefix) {
+    std::string name = prefix + "XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return {};
+    ::close(fd);
+    return name;
 }
 
 std::string GetTempPath() {

@@ -114,7 +114,7 @@ std::string ExecutableFileName() {
 bool ListFolder(const std::string& folder, std::vector<TFolderEntry>& entries) {
     entries.clear();
     // Without the trailing slash, O_NOFOLLOW refuses a link in the folder's place.
-    const std::string path = WithoutTrailingSlashes(SystemPath(folder));
+    const std::string path = WithoutTrailingSlashes(folder);
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     DIR* dir = ::fdopendir(fd);
