@@ -155,23 +155,21 @@ bool TZipHeaderInfo::ReadLocalHeader(TStream& stream) {
     return true;
 }
 
-void TZipHeaderInfo::FillFromCentral(const uint8_t* header, const std::string& name) {
-    namespace at = central_header;
-    VersionMadeBy = GetLE16(header + at::kVersionMadeBy);
-    VersionNeeded = GetLE16(header + at::kVersionNeeded);
-    Flags = GetLE16(header + at::kFlags);
-    CompressionMethod = GetLE16(header + at::kMethod);
-    DosDateTime = SanitizeDosDateTime(GetLE32(header + at::kDosDateTime));
-    CRC32 = GetLE32(header + at::kCrc32);
-    CompressedSize32 = GetLE32(header + at::kCompressedSize);
-    UncompressedSize32 = GetLE32(header + at::kUncompressedSize);
-    FileNameLength = GetLE16(header + at::kNameLength);
-    ExtraFieldLength = GetLE16(header + at::kExtraLength);
-    FileCommentLength = GetLE16(header + at::kCommentLength);
-    DiskNumberStart16 = GetLE16(header + at::kDiskNumberStart);
-    InternalAttributes = GetLE16(header + at::kInternalAttributes);
-    ExternalAttributes = GetLE32(header + at::kExternalAttributes);
-    RelativeOffset32 = GetLE32(header + at::kLocalHeaderOffset);
+// The fields both headers have, at their local header offsets (a central
+// header has them central_header::kShift bytes further on).
+void TZipHeaderInfo::FillSharedFields(const uint8_t* fields) {
+    namespace at = local_header;
+    VersionNeeded = GetLE16(fields + at::kVersionNeeded);
+    Flags = GetLE16(fields + at::kFlags);
+    CompressionMethod = GetLE16(fields + at::kMethod);
+    DosDateTime = SanitizeDosDateTime(GetLE32(fields + at::kDosDateTime));
+    CRC32 = GetLE32(fields + at::kCrc32);
+    CompressedSize32 = GetLE32(fields + at::kCompressedSize);
+    UncompressedSize32 = GetLE32(fields + at::kUncompressedSize);
+    FileNameLength = GetLE16(fields + at::kNameLength);
+}
+
+void TZipHeaderInfo::FinishFill(const std::string& name) {
     CentralHeaderPosition = 0;
     SplitName(name);
     FileComment.reset();
@@ -179,28 +177,29 @@ void TZipHeaderInfo::FillFromCentral(const uint8_t* header, const std::string& n
     SelectedByIndex = false;
 }
 
+void TZipHeaderInfo::FillFromCentral(const uint8_t* header, const std::string& name) {
+    namespace at = central_header;
+    VersionMadeBy = GetLE16(header + at::kVersionMadeBy);
+    FillSharedFields(header + at::kShift);
+    ExtraFieldLength = GetLE16(header + at::kExtraLength);
+    FileCommentLength = GetLE16(header + at::kCommentLength);
+    DiskNumberStart16 = GetLE16(header + at::kDiskNumberStart);
+    InternalAttributes = GetLE16(header + at::kInternalAttributes);
+    ExternalAttributes = GetLE32(header + at::kExternalAttributes);
+    RelativeOffset32 = GetLE32(header + at::kLocalHeaderOffset);
+    FinishFill(name);
+}
+
 void TZipHeaderInfo::FillFromLocal(const uint8_t* header, const std::string& name) {
     VersionMadeBy = 0;
-    namespace at = local_header;
-    VersionNeeded = GetLE16(header + at::kVersionNeeded);
-    Flags = GetLE16(header + at::kFlags);
-    CompressionMethod = GetLE16(header + at::kMethod);
-    DosDateTime = SanitizeDosDateTime(GetLE32(header + at::kDosDateTime));
-    CRC32 = GetLE32(header + at::kCrc32);
-    CompressedSize32 = GetLE32(header + at::kCompressedSize);
-    UncompressedSize32 = GetLE32(header + at::kUncompressedSize);
-    FileNameLength = GetLE16(header + at::kNameLength);
-    LocalExtraFieldLength = GetLE16(header + at::kExtraLength);
+    FillSharedFields(header);
+    LocalExtraFieldLength = GetLE16(header + local_header::kExtraLength);
     FileCommentLength = 0;
     DiskNumberStart16 = 0;
     InternalAttributes = 0;
     ExternalAttributes = 0;
     RelativeOffset32 = 0;
-    CentralHeaderPosition = 0;
-    SplitName(name);
-    FileComment.reset();
-    Selected = false;
-    SelectedByIndex = false;
+    FinishFill(name);
 }
 
 void TZipHeaderInfo::ReadZip64Extra(TStream& stream) {

@@ -216,6 +216,9 @@ class TZipHeaderInfo : public TPersistent {
 
   private:
     TZip64Info& EnsureZip64Info();
+    void FillSharedFields(const uint8_t* fields);
+    // Clears what a freshly read header does not have and splits the name.
+    void FinishFill(const std::string& name);
     // Cuts name after its last '\' or ':' into Directory and FileName.
     void SplitName(const std::string& name);
     // The name read for a header, with '/' turned into '\' and converted to
