@@ -8,6 +8,7 @@
 
 #include "FileSystem.h"
 #include "Hooks.h"
+#include "OlderMethods.h"
 #include "OutputNaming.h"
 #include "WildMatch.h"
 #include "ZipReader.h"
@@ -309,6 +310,7 @@ void TZipReader::ExtractEntry(int32_t fileIndex, RunState& run) {
     }
     run.state.BeginEntry(ClampToInt64(w.CompressedSize()), ClampToInt64(w.UncompressedSize()),
                          w.CompressionMethod, w.IsEncrypted());
+    run.state.Flags = w.Flags;
 
     if (!TestOnly && OverwriteMode != Always && FileExists(fName)) {
         bool overwrite = false;
@@ -380,6 +382,18 @@ void TZipReader::ExtractEntry(int32_t fileIndex, RunState& run) {
                 break;
             case 8:
                 InflateEntry(run.state, *run.inflater);
+                break;
+            case 1:
+                UnshrinkEntry(run.state);
+                break;
+            case 2:
+            case 3:
+            case 4:
+            case 5:
+                UnreduceEntry(run.state);
+                break;
+            case 6:
+                ExplodeEntry(run.state);
                 break;
             default:
                 PresentMessage(197, kStrUnknownMethod, kStrZipError, MB_OK);

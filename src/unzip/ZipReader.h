@@ -173,7 +173,7 @@ class TZipReader : public TComponent {
     // checked, but no file or folder is written.
     bool TestOnly = false;
     // Whether extraction can decode entries of this compression method.
-    static bool IsSupportedMethod(uint16_t method) { return method == 0 || method == 8; }
+    static bool IsSupportedMethod(uint16_t method) { return method <= 6 || method == 8; }
     // Which inflate implementation extraction uses.
     InflateBackend Inflate = DefaultInflateBackend();
     // Every message the component shows goes through here (OnHandleMessage,
