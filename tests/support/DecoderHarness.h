@@ -90,17 +90,23 @@ inline DecodeResult DecodeOlderMethod(uint16_t method, uint16_t flags, const std
 class BitWriter {
   public:
     BitWriter& Put(uint32_t value, unsigned bitCount) {
-        for (unsigned i = 0; i < bitCount; ++i, ++FBitCount) {
-            if (FBitCount % 8 == 0) FBytes.push_back('\0');
-            if ((value >> i) & 1)
-                FBytes.back() = static_cast<char>(FBytes.back() | (1 << (FBitCount % 8)));
+        while (bitCount > 0) {
+            const unsigned used = FBitCount % 8;
+            if (used == 0) FBytes.push_back('\0');
+            const unsigned take = std::min(8 - used, bitCount);
+            FBytes.back() = static_cast<char>(static_cast<uint8_t>(FBytes.back()) |
+                                              ((value & ((1u << take) - 1)) << used));
+            value >>= take;
+            bitCount -= take;
+            FBitCount += take;
         }
         return *this;
     }
     // A prefix code of the given length, first bit its most significant.
     BitWriter& PutCode(uint32_t code, unsigned length) {
-        for (unsigned i = length; i-- > 0;) Put((code >> i) & 1, 1);
-        return *this;
+        uint32_t reversed = 0;
+        for (unsigned i = 0; i < length; ++i) reversed |= ((code >> i) & 1) << (length - 1 - i);
+        return Put(reversed, length);
     }
     BitWriter& PutByte(uint8_t b) { return Put(b, 8); }
     const std::string& Bytes() const { return FBytes; }
