@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "../tests/support/ZipSampleEntries.h"
-#include "OlderEncoders.h"
+#include "../tests/support/OlderEncoders.h"
 
 namespace {
 
@@ -217,10 +217,10 @@ int main(int argc, char** argv) {
         uint16_t method, flags;
         std::string data;
     } large[] = {
-        {"shrink.zip", 1, 0, bench::Shrink(plain)},
-        {"reduce4.zip", 5, 0, bench::Reduce(plain)},
-        {"implode-8k3.zip", 6, 6, bench::Implode(plain, true, true)},
-        {"implode-4k2.zip", 6, 0, bench::Implode(plain, false, false)},
+        {"shrink.zip", 1, 0, test::Shrink(plain)},
+        {"reduce4.zip", 5, 0, test::Reduce(plain)},
+        {"implode-8k3.zip", 6, 6, test::Implode(plain, true, true)},
+        {"implode-4k2.zip", 6, 0, test::Implode(plain, false, false)},
     };
     const uint32_t crc =
         static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(plain.data()), plain.size()));

@@ -1,7 +1,7 @@
 // Arbitrary bytes as the compressed data of one entry of Shrinking, fed
 // to the decoder alone. The first four bytes choose the declared size (a
 // 24-bit count shifted by up to 15 bits) and the method's variant; the rest
-// is copied into an exactly sized buffer. Output stops at 1 MiB.
+// is copied into an exactly sized buffer. Output stops at 64 KiB.
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint16_t method = 1, flags = 0;
     const std::vector<uint8_t> input(data + 4, data + size);
     quarlen::test::DecodeOlderMethod(method, flags, input.data(), input.size(), declaredSize,
-                                     1 << 20);
+                                     1 << 16);
     return 0;
 }

@@ -7,8 +7,12 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <random>
+
 #include "FileSystem.h"
+#include "OlderEncoders.h"
 #include "TestSupport.h"
+#include "ZipBuilder.h"
 #include "ZipReader.h"
 
 namespace quarlen {
@@ -46,11 +50,11 @@ constexpr OlderArchive kArchives[] = {
     {"pkzip110-default-mixed-14files.zip", true, true},
 };
 
-// Extracts the whole archive below dest, every entry with its CRC; returns
+// Extracts the whole archive (a path) below dest, every entry with its CRC; returns
 // the entries' paths.
 std::vector<std::string> ExtractAll(const std::string& archive, const std::string& dest) {
     TZipReader reader;
-    reader.SetZipName(test::FixturePath(archive));
+    reader.SetZipName(archive);
     reader.SetDestDir(dest);
     reader.RecreateDirs = true;
     reader.DoAll = true;
@@ -78,7 +82,7 @@ std::vector<std::string> ExtractAll(const std::string& archive, const std::strin
 TEST(OlderMethods, EveryFixtureEntryExtractsWithItsCrc) {
     for (const OlderArchive& a : kArchives) {
         test::TempDir dir;
-        EXPECT_FALSE(ExtractAll(a.name, dir.File("out")).empty()) << a.name;
+        EXPECT_FALSE(ExtractAll(test::FixturePath(a.name), dir.File("out")).empty()) << a.name;
     }
 }
 
@@ -94,7 +98,7 @@ TEST(OlderMethods, ExtractedFilesMatchThePlainFiles) {
     };
     for (const auto& c : cases) {
         test::TempDir dir;
-        ExtractAll(c.archive, dir.Path());
+        ExtractAll(test::FixturePath(c.archive), dir.Path());
         EXPECT_TRUE(test::ReadFile(dir.File(c.entry)) ==
                     test::ReadFile(test::FixturePath(std::string("expected/") + c.plain)))
             << c.archive;
@@ -102,7 +106,7 @@ TEST(OlderMethods, ExtractedFilesMatchThePlainFiles) {
     for (const char* archive : {"shrink-hwzip23-3files.zip", "reduce4-hwzip23-3files.zip",
                                 "implode-8k-3trees-hwzip23-3files.zip"}) {
         test::TempDir dir;
-        ExtractAll(archive, dir.Path());
+        ExtractAll(test::FixturePath(archive), dir.Path());
         for (const char* plain : {"TESTDAT1.TXT", "TESTDAT2.TXT", "TESTDAT3.TXT"})
             EXPECT_TRUE(test::ReadFile(dir.File(plain)) ==
                         test::ReadFile(test::FixturePath(std::string("expected/") + plain)))
@@ -126,7 +130,7 @@ void CompareWithTool(const std::string& tool, bool OlderArchive::*reads,
     for (const OlderArchive& a : kArchives) {
         if (!(a.*reads)) continue;
         test::TempDir ours, theirs;
-        ExtractAll(a.name, ours.Path());
+        ExtractAll(test::FixturePath(a.name), ours.Path());
         const std::string command = extractCommand + " " +
                                     test::ShellQuote(test::FixturePath(a.name)) + " " +
                                     test::ShellQuote(theirs.Path()) + " >/dev/null 2>&1";
@@ -148,6 +152,56 @@ TEST(OlderMethods, SameBytesAs7Zip) {
     const std::string sevenZip = test::SevenZip();
     CompareWithTool(sevenZip, &OlderArchive::sevenZipReads,
                     "f() { " + sevenZip + " x -y \"-o$2\" \"$1\"; }; f");
+}
+
+// Long streams made by the test encoders: Shrinking through several partial
+// clears, Imploding with codes fitted to the data (sub-tables in use), and
+// Reducing with follower sets of many sizes.
+TEST(OlderMethods, LongEncodedStreamsGiveTheSameBytesAsUnzipAnd7Zip) {
+    const std::string source = test::ReadFile(test::FixturePath("expected/TESTDAT3.TXT"));
+    std::mt19937 rng(12);
+    std::string plain;
+    while (plain.size() < 250000)
+        plain += source.substr(rng() % (source.size() - 100), 20 + rng() % 80);
+    const struct {
+        const char* name;
+        uint16_t method, flags;
+        std::string data;
+        bool othersRead;
+    } cases[] = {
+        {"shrunk", 1, 0, test::Shrink(plain), true},
+        {"imploded 8K/3", 6, 6, test::Implode(plain, true, true), true},
+        {"imploded 4K/2", 6, 0, test::Implode(plain, false, false), true},
+        {"reduced, factor 4", 5, 0, test::Reduce(plain), false},
+    };
+    const std::string sevenZip = test::SevenZip();
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        test::ZipSpec spec;
+        spec.entries = {test::Entry("data.txt", c.data)};
+        spec.entries[0].method = c.method;
+        spec.entries[0].flags = c.flags;
+        spec.entries[0].crcOverride = test::Crc32Of(plain);
+        spec.entries[0].uncompressedSizeOverride = static_cast<int64_t>(plain.size());
+        const std::string archive = dir.File("a.zip");
+        test::WriteFile(archive, test::BuildZip(spec));
+        test::TempDir out;
+        ExtractAll(archive, out.Path());
+        EXPECT_TRUE(test::ReadFile(out.File("data.txt")) == plain) << c.name;
+        if (!c.othersRead) continue;
+        std::string theirs;
+        if (test::HaveCommand("unzip")) {
+            EXPECT_EQ(test::RunCommand("unzip -p " + test::ShellQuote(archive), &theirs), 0);
+            EXPECT_TRUE(theirs == plain) << c.name << " differs from unzip's";
+        }
+        if (!sevenZip.empty()) {
+            EXPECT_EQ(
+                test::RunCommand(sevenZip + " x -so " + test::ShellQuote(archive) + " 2>/dev/null",
+                                 &theirs),
+                0);
+            EXPECT_TRUE(theirs == plain) << c.name << " differs from 7-Zip's";
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Benchmark-only encoders for the older methods, to make large inputs that
-// the decoders and other tools can be timed on: Shrinking (LZW with partial
+// Encoders for the older methods, for tests and benchmarks that need large
+// inputs the decoders and other tools can read: Shrinking (LZW with partial
 // clears), Reducing with factor 4 (follower
 // sets fitted to the data) and Imploding (greedy matches, Huffman-fitted
 // code lengths of at most 16 bits). Correct, not competitive.
@@ -11,12 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "../tests/support/DecoderHarness.h"
-#include "../tests/support/ImplodeWriter.h"
+#include "DecoderHarness.h"
+#include "ImplodeWriter.h"
 
-namespace quarlen::bench {
-
-using test::BitWriter;
+namespace quarlen::test {
 
 // LZW with a partial clear each time the table fills. The clear is sent at
 // once, while the decoder still lacks the last code (it defines each code one
@@ -168,7 +166,7 @@ inline std::string Implode(const std::string& in, bool threeTrees, bool dictiona
         ++lengths[std::min<uint32_t>(t.value - base, 63)];
         ++distances[(t.distance - 1) >> lowBits];
     }
-    test::ImplodeWriter writer(threeTrees, dictionary8K);
+    ImplodeWriter writer(threeTrees, dictionary8K);
     if (threeTrees) writer.LiteralLengths = CodeLengths(literals);
     writer.LengthLengths = CodeLengths(lengths);
     writer.DistanceLengths = CodeLengths(distances);
@@ -259,4 +257,4 @@ inline std::string Reduce(const std::string& in) {
     return out.Bytes();
 }
 
-}  // namespace quarlen::bench
+}  // namespace quarlen::test
