@@ -4,7 +4,9 @@
 // Strings are rebuilt by following the prefix chain onto a stack. The data
 // ends where the bit reader finds no more bytes; the declared size is
 // enforced by FlushOutput.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "BitReader.h"
@@ -22,38 +24,75 @@ constexpr int kCodeLimit = 8192;  // 13-bit codes
 constexpr unsigned kInitialCodeSize = 9;
 constexpr unsigned kMaxCodeSize = 13;
 constexpr int16_t kFreeCode = -1;
-constexpr int16_t kLeafMark = 0x4000;  // below any code: marks a clear candidate
 
 struct UnshrinkTables {
     // Index kCodeLimit stays free: it stops the search for a free code.
     int16_t PrefixOf[kCodeLimit + 1];
     uint8_t SuffixOf[kCodeLimit + 1];
     uint8_t DecodeStack[kCodeLimit];
+    // What keeps a partial clear and the search for a free code from
+    // scanning the whole table each time (damaged data can clear after every
+    // code): how many defined codes have each code as their prefix, the
+    // defined codes that may be leaves, and a bit per free code.
+    uint16_t ChildCount[kCodeLimit];
+    uint16_t LeafCandidates[2 * kCodeLimit];
+    int CandidateCount;
+    uint64_t FreeBits[kCodeLimit / 64];
 };
 
 [[noreturn]] void Damaged(const char* what) {
     throw EZCompressionError(std::string("Shrunk data is damaged: ") + what);
 }
 
-int NextFreeCode(const UnshrinkTables& t, int code) {
-    while (code < kCodeLimit && t.PrefixOf[code] != kFreeCode) ++code;
-    return code;
+bool IsFree(const UnshrinkTables& t, int code) {
+    return t.PrefixOf[code] == kFreeCode;
 }
 
-// Frees the codes that are no other code's prefix; the width stays. The
-// whole table is looked at: after an earlier clear, defined codes can stand
-// above the lowest free one.
-int PartialClear(UnshrinkTables& t) {
-    for (int c = kFirstStringCode; c < kCodeLimit; ++c)
-        if (t.PrefixOf[c] != kFreeCode) t.PrefixOf[c] |= kLeafMark;
-    for (int c = kFirstStringCode; c < kCodeLimit; ++c) {
-        if (t.PrefixOf[c] == kFreeCode) continue;
-        const int prefix = t.PrefixOf[c] & ~kLeafMark;
-        if (prefix >= kFirstStringCode && t.PrefixOf[prefix] != kFreeCode)
-            t.PrefixOf[prefix] &= ~kLeafMark;
+void AddLeafCandidate(UnshrinkTables& t, int code) {
+    if (t.CandidateCount < static_cast<int>(std::size(t.LeafCandidates)))
+        t.LeafCandidates[t.CandidateCount++] = static_cast<uint16_t>(code);
+}
+
+// The lowest free code from code on, or kCodeLimit.
+int NextFreeCode(const UnshrinkTables& t, int code) {
+    for (int word = code / 64; word < kCodeLimit / 64; ++word) {
+        uint64_t bits = t.FreeBits[word];
+        if (word == code / 64) bits &= ~uint64_t{0} << (code % 64);
+        if (bits) return word * 64 + __builtin_ctzll(bits);
     }
-    for (int c = kFirstStringCode; c < kCodeLimit; ++c)
-        if (t.PrefixOf[c] != kFreeCode && (t.PrefixOf[c] & kLeafMark)) t.PrefixOf[c] = kFreeCode;
+    return kCodeLimit;
+}
+
+void DefineCode(UnshrinkTables& t, int code, int prefix, uint8_t suffix) {
+    t.PrefixOf[code] = static_cast<int16_t>(prefix);
+    t.SuffixOf[code] = suffix;
+    t.FreeBits[code / 64] &= ~(uint64_t{1} << (code % 64));
+    ++t.ChildCount[prefix];
+    AddLeafCandidate(t, code);
+}
+
+// Frees the codes that are no other code's prefix; the width stays. Every
+// defined code without children is among the candidates: it was added when
+// defined or when its last child was freed.
+int PartialClear(UnshrinkTables& t) {
+    int leafCount = 0;
+    for (int i = 0; i < t.CandidateCount; ++i) {
+        const int c = t.LeafCandidates[i];
+        if (!IsFree(t, c) && t.ChildCount[c] == 0)
+            t.LeafCandidates[leafCount++] = static_cast<uint16_t>(c);
+    }
+    // The leaves go; their prefixes that become leaves are candidates next time.
+    uint16_t leaves[kCodeLimit];
+    std::copy(t.LeafCandidates, t.LeafCandidates + leafCount, leaves);
+    t.CandidateCount = 0;
+    for (int i = 0; i < leafCount; ++i) {
+        const int c = leaves[i];
+        const int prefix = t.PrefixOf[c];
+        t.PrefixOf[c] = kFreeCode;
+        t.FreeBits[c / 64] |= uint64_t{1} << (c % 64);
+        if (--t.ChildCount[prefix] == 0 && prefix >= kFirstStringCode && !IsFree(t, prefix))
+            AddLeafCandidate(t, prefix);
+    }
     return NextFreeCode(t, kFirstStringCode);
 }
 
@@ -86,6 +125,11 @@ void UnshrinkEntry(ExtractState& state) {
     }
     for (int c = 256; c <= kCodeLimit; ++c) t.PrefixOf[c] = kFreeCode;
     std::memset(t.SuffixOf + 256, 0, kCodeLimit + 1 - 256);
+    std::memset(t.ChildCount, 0, sizeof t.ChildCount);
+    t.CandidateCount = 0;
+    std::memset(t.FreeBits, 0, sizeof t.FreeBits);
+    for (int c = kFirstStringCode; c < kCodeLimit; ++c)
+        t.FreeBits[c / 64] |= uint64_t{1} << (c % 64);
 
     unsigned codeSize = kInitialCodeSize;
     int freeCode = kFirstStringCode;
@@ -118,8 +162,7 @@ void UnshrinkEntry(ExtractState& state) {
             t.DecodeStack[--top] = finChar;
             OutputBytes(state, t.DecodeStack + top, static_cast<uint32_t>(kCodeLimit - top));
             if (freeCode < kCodeLimit) {
-                t.PrefixOf[freeCode] = static_cast<int16_t>(oldCode);
-                t.SuffixOf[freeCode] = finChar;
+                DefineCode(t, freeCode, oldCode, finChar);
                 freeCode = NextFreeCode(t, freeCode + 1);
             }
             oldCode = inCode;
