@@ -7,7 +7,7 @@ format=${CLANG_FORMAT:-clang-format}
 command -v "$format" >/dev/null || { echo "check-format: $format not found (scripts/setup.sh installs it)"; exit 1; }
 # Files still waiting for their owner's formatting pass; take a file off the
 # list once it is formatted.
-pending=(src/shell/ShellInterfaces.h)
+pending=()
 unformatted=()
 while IFS= read -r -d '' file; do
   [ -f "$file" ] || continue

@@ -11,7 +11,7 @@ namespace quarlen {
 
 // The Flash host control: plays a movie from a local path with a query part.
 class TFlashHost {
-public:
+  public:
     virtual ~TFlashHost() = default;
     // The movie address: the local path of main.swf followed by "?page=N".
     // Failures inside the setter are the control's own and never reach the
@@ -28,7 +28,7 @@ public:
 
 // The main window.
 class TMainWindow {
-public:
+  public:
     virtual ~TMainWindow() = default;
     virtual std::string Caption() const = 0;
     virtual void SetCaption(const std::string& caption) = 0;

@@ -218,6 +218,7 @@ bool TZipReader::EntryExtraction::Decode() {
     FRun.state.BeginEntry(ClampToInt64(FEntry.CompressedSize()),
                           ClampToInt64(FEntry.UncompressedSize()), FEntry.CompressionMethod,
                           FEntry.IsEncrypted());
+    FRun.state.Flags = FEntry.Flags;  // Imploding reads its options there
     const DecoderEntry decode = DecoderFor(FEntry.CompressionMethod);
     if (decode == nullptr) {
         FReader.PresentMessage(197, kStrUnknownMethod, kStrZipError, MB_OK);

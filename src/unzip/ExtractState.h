@@ -66,6 +66,7 @@ struct ExtractState {
     int64_t SourceLeft = 0;
     int64_t UncompressedSize = 0;
     uint16_t Method = 0;
+    uint16_t Flags = 0;  // general-purpose flags (Imploding keeps its options there)
     bool Encrypted = false;
     // The CRC-32 register: starts at 0xFFFFFFFF, complemented at the end.
     uint32_t RunningCRC = 0xFFFFFFFF;

@@ -2,6 +2,7 @@
 // decoder's file and one line here.
 #include "MethodTable.h"
 
+#include "OlderMethods.h"
 #include "ZipReader.h"
 
 namespace quarlen {
@@ -14,8 +15,10 @@ struct MethodDecoder {
 };
 
 constexpr MethodDecoder kDecoders[] = {
-    {0, CopyStoredEntry},
-    {8, InflateEntry},
+    {kMethodStored, CopyStoredEntry}, {kMethodShrunk, UnshrinkEntry},
+    {kMethodReduced1, UnreduceEntry}, {kMethodReduced2, UnreduceEntry},
+    {kMethodReduced3, UnreduceEntry}, {kMethodReduced4, UnreduceEntry},
+    {kMethodImploded, ExplodeEntry},  {kMethodDeflated, InflateEntry},
 };
 
 }  // namespace

@@ -79,7 +79,7 @@ class EZLibError : public Exception {
 };
 class EZCompressionError : public EZLibError {
   public:
-    EZCompressionError() : EZLibError("error") {}
+    explicit EZCompressionError(const std::string& message = "error") : EZLibError(message) {}
 };
 
 }  // namespace quarlen

@@ -108,7 +108,15 @@ constexpr uint16_t kFlagEncrypted = 0x0001;
 constexpr uint16_t kFlagDataDescriptor = 0x0008;
 constexpr uint16_t kFlagUtf8Names = 0x0800;
 
+// Compression methods: 1-6 are the older PKZIP methods (Shrinking, Reducing
+// with compression factors 1-4, Imploding).
 constexpr uint16_t kMethodStored = 0;
+constexpr uint16_t kMethodShrunk = 1;
+constexpr uint16_t kMethodReduced1 = 2;
+constexpr uint16_t kMethodReduced2 = 3;
+constexpr uint16_t kMethodReduced3 = 4;
+constexpr uint16_t kMethodReduced4 = 5;
+constexpr uint16_t kMethodImploded = 6;
 constexpr uint16_t kMethodDeflated = 8;
 
 // "Version made by": the host system in the high byte (3: Unix, whose

@@ -33,7 +33,7 @@ TEST(ZipReader, NewComponentDefaults) {
 
 TEST(ZipReader, SupportedMethodsAreThoseWithADecoder) {
     for (uint16_t method = 0; method <= 100; ++method)
-        EXPECT_EQ(TZipReader::IsSupportedMethod(method), method == 0 || method == 8) << method;
+        EXPECT_EQ(TZipReader::IsSupportedMethod(method), method <= 6 || method == 8) << method;
     EXPECT_FALSE(TZipReader::IsSupportedMethod(0xFFFF));
 }
 

@@ -151,8 +151,10 @@ int ExtractArchive(TZipReader& reader, const Options& options) {
     } catch (const EZipException& e) {
         warn(options.archive + ": " + e.what());
         return kExitSevereFormatError;
-    } catch (const EZLibError&) {
-        warn(options.archive + ": the compressed data of an entry is damaged");
+    } catch (const EZLibError& e) {
+        const std::string reason = e.what();  // "error" when zlib gave no reason
+        warn(options.archive + ": the compressed data of an entry is damaged" +
+             (reason == "error" ? "" : " (" + reason + ")"));
         return kExitFormatError;
     } catch (const Exception& e) {
         warn(options.archive + ": " + e.what());

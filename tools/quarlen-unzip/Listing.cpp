@@ -21,8 +21,9 @@ std::string MethodName(const TZipHeaderInfo& entry) {
         case 4:
         case 5:
             return "Reduce" + std::to_string(entry.CompressionMethod - 1);
-        case 6:
-            return "Implode";
+        case 6:  // dictionary size and tree count, as in "Implode:8K/3"
+            return std::string("Implode:") + ((entry.Flags & 2) ? "8K/" : "4K/") +
+                   ((entry.Flags & 4) ? "3" : "2");
         case 8:
             return std::string("Defl:") + kDeflateLevels[(entry.Flags >> 1) & 3];
         case 9:
