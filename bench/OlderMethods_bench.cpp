@@ -13,8 +13,8 @@
 #include <random>
 #include <sstream>
 
-#include "../tests/support/ZipSampleEntries.h"
 #include "../tests/support/OlderEncoders.h"
+#include "../tests/support/ZipSampleEntries.h"
 
 namespace {
 

@@ -5,18 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 format=${CLANG_FORMAT:-clang-format}
 command -v "$format" >/dev/null || { echo "check-format: $format not found (scripts/setup.sh installs it)"; exit 1; }
-# Files still waiting for their owner's formatting pass; take a file off the
-# list once it is formatted.
-pending=()
 unformatted=()
 while IFS= read -r -d '' file; do
   [ -f "$file" ] || continue
   if ! "$format" --dry-run --Werror "$file" >/dev/null 2>&1; then
-    if [[ " ${pending[*]} " == *" $file "* ]]; then
-      echo "check-format: not yet formatted (pending): $file"
-    else
-      unformatted+=("$file")
-    fi
+    unformatted+=("$file")
   fi
 done < <(git ls-files -z --cached --others --exclude-standard -- 'src/*.[ch]' 'src/*.cpp' 'tools/*.[ch]' 'tools/*.cpp' \
            'tests/*.[ch]' 'tests/*.cpp' 'bench/*.[ch]' 'bench/*.cpp')
