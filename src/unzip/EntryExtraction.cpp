@@ -43,7 +43,7 @@ uint8_t TZipReader::ReadEncryptionHeader(TStream& archive, const std::string& pa
     const uint64_t size = FWorkingRecord->CompressedSize();
     FWorkingRecord->SetCompressedSize(size >= kEncryptionHeaderSize ? size - kEncryptionHeaderSize
                                                                     : 0);
-    return DecryptEncryptionHeader(FKeys, password,
+    return DecryptEncryptionHeader(*FKeys, password,
                                    std::span<uint8_t, kEncryptionHeaderSize>(header));
 }
 

@@ -10,6 +10,7 @@
 
 #include "ArchiveCursor.h"
 #include "ExtractState.h"
+#include "ZipCrypto.h"
 
 namespace quarlen {
 
@@ -40,12 +41,12 @@ class TZipReader::EntryIO : public ExtractHost {
         if (FReader.OnDecrypt)
             FReader.OnDecrypt(&FReader, buffer, count, FReader.Password);
         else
-            FReader.FKeys.DecryptBuffer(buffer, static_cast<size_t>(count));
+            FReader.FKeys->DecryptBuffer(buffer, static_cast<size_t>(count));
     }
 
     void DecryptStored(uint8_t* buffer, int32_t count) override {
         if (!FReader.Password.empty())
-            FReader.FKeys.DecryptBuffer(buffer, static_cast<size_t>(count));
+            FReader.FKeys->DecryptBuffer(buffer, static_cast<size_t>(count));
     }
 
     bool WriteOutput(const uint8_t* buffer, int32_t count) override {

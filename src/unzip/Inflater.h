@@ -10,6 +10,8 @@
 #include <memory>
 #include <span>
 
+#include "InflateBackend.h"
+
 namespace quarlen {
 
 enum class InflateStatus {
@@ -19,8 +21,6 @@ enum class InflateStatus {
     DataError,  // the data is not a valid deflate stream
     MemError,   // the decoder state could not be allocated
 };
-
-enum class InflateBackend { Zlib, Isal };
 
 class Inflater {
   public:
@@ -44,8 +44,6 @@ class Inflater {
 std::unique_ptr<Inflater> MakeInflater(InflateBackend backend);
 std::unique_ptr<Inflater> MakeInflater();  // the default back end
 
-// ISA-L when the build has it, otherwise zlib.
-InflateBackend DefaultInflateBackend();
 // The back ends this build has, the reference (zlib) first.
 std::span<const InflateBackend> AvailableInflateBackends();
 const char* InflateBackendName(InflateBackend backend);

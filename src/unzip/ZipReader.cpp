@@ -2,10 +2,14 @@
 
 #include "FileSystem.h"
 #include "Hooks.h"
+#include "ZipCrypto.h"
 
 namespace quarlen {
 
-TZipReader::TZipReader(TComponent* owner) : TComponent(owner), FWorkingRecord(NewHeaderInfo()) {}
+TZipReader::TZipReader(TComponent* owner)
+    : TComponent(owner),
+      FKeys(std::make_unique<ZipCryptoKeys>()),
+      FWorkingRecord(NewHeaderInfo()) {}
 
 TZipReader::~TZipReader() {
     ForgetArchive();

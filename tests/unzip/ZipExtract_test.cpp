@@ -6,6 +6,7 @@
 
 #include "FileSystem.h"
 #include "Hooks.h"
+#include "Inflater.h"
 #include "TestSupport.h"
 #include "ZipBuilder.h"
 #include "ZipReader.h"

@@ -13,14 +13,14 @@
 
 #include "Classes.h"
 #include "DateTime.h"
-#include "ExtractState.h"
-#include "Inflater.h"
-#include "ZipCrypto.h"
+#include "InflateBackend.h"
 #include "ZipErrors.h"
 #include "ZipLib.h"
 #include "ZipObj.h"
 
 namespace quarlen {
+
+struct ZipCryptoKeys;
 
 enum TIncompleteZipMode : uint8_t { izAssumeMulti, izAssumeBad, izAssumeNotAZip };
 enum TUZOverwriteMode : uint8_t { Prompt, Always, Never, ifNewer, ifOlder };
@@ -221,7 +221,7 @@ class TZipReader : public TComponent {
     // Reads and deciphers the 12-byte encryption header at the archive's
     // position; returns its last byte.
     uint8_t ReadEncryptionHeader(TStream& archive, const std::string& password);
-    ZipCryptoKeys FKeys;
+    std::unique_ptr<ZipCryptoKeys> FKeys;  // the cipher of the entry in hand
 
     std::string FZipName;
     std::string FDestDir;
