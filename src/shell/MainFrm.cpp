@@ -5,6 +5,7 @@
 #include "FileSystem.h"
 #include "Hooks.h"
 #include "InstanceFolder.h"
+#include "ScopedValue.h"
 #include "UserFolders.h"
 #include "ZipReader.h"
 
@@ -22,20 +23,6 @@ class TFileRemover {
 
   private:
     std::string FPath;
-};
-
-// Sets a value for as long as the scope lasts.
-template <typename T>
-class TScopedValue {
-  public:
-    TScopedValue(T& target, T value) : FTarget(target), FSaved(target) { target = value; }
-    ~TScopedValue() { FTarget = FSaved; }
-    TScopedValue(const TScopedValue&) = delete;
-    TScopedValue& operator=(const TScopedValue&) = delete;
-
-  private:
-    T& FTarget;
-    T FSaved;
 };
 
 }  // namespace
@@ -102,7 +89,7 @@ bool TMainForm::LaunchPublication() {
     if (FCloseRequested) return false;  // closed before it could start
     bool success = false;
     try {
-        const TScopedValue<bool> launching(FLaunching, true);
+        const ScopedValue<bool> launching(FLaunching, true);
         success = UnpackAndPlay();
     } catch (...) {
         // A close during the launch ends it; that is the user's wish, not a failure.
@@ -154,7 +141,7 @@ void TMainForm::StartMovie() {
 
 bool TMainForm::ExtractArchive(const std::string& archivePath, const std::string& destFolder) {
     TZipReader zip(nullptr);
-    const TScopedValue<TZipReader*> active(FActiveReader, &zip);
+    const ScopedValue<TZipReader*> active(FActiveReader, &zip);
     zip.SetZipName(archivePath);
     zip.ReadDirectory();
     zip.FilesList().Add("*.*");
