@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <iterator>
 
 namespace quarlen {
 
@@ -15,12 +14,29 @@ uint32_t Reversed(uint32_t code, int length) {
     return result;
 }
 
-// Checks that the lengths fill the code space exactly.
-PrefixCodeStatus CheckLengths(const int (&lengthCount)[PrefixCodeTable::kMaxCodeLength + 1]) {
+// How many codes each length has, the shortest and longest, and the first
+// canonical code of each length.
+struct CodeShape {
+    int lengthCount[PrefixCodeTable::kMaxCodeLength + 1] = {};
+    int minLength = PrefixCodeTable::kMaxCodeLength;
+    int maxLength = 0;
+    uint32_t firstCode[PrefixCodeTable::kMaxCodeLength + 2] = {};
+};
+
+// Counts the lengths and checks that they fill the code space exactly.
+PrefixCodeStatus MeasureCode(const uint8_t* lengths, int count, CodeShape& shape) {
+    for (int v = 0; v < count; ++v) {
+        if (lengths[v] > PrefixCodeTable::kMaxCodeLength) return PrefixCodeStatus::OverSubscribed;
+        if (lengths[v] == 0) continue;
+        ++shape.lengthCount[lengths[v]];
+        shape.minLength = std::min<int>(shape.minLength, lengths[v]);
+        shape.maxLength = std::max<int>(shape.maxLength, lengths[v]);
+    }
     int64_t left = 1;  // unused patterns at the current length
     for (int length = 1; length <= PrefixCodeTable::kMaxCodeLength; ++length) {
-        left = 2 * left - lengthCount[length];
+        left = 2 * left - shape.lengthCount[length];
         if (left < 0) return PrefixCodeStatus::OverSubscribed;
+        shape.firstCode[length + 1] = (shape.firstCode[length] + shape.lengthCount[length]) << 1;
     }
     return left == 0 ? PrefixCodeStatus::Complete : PrefixCodeStatus::Incomplete;
 }
@@ -32,30 +48,26 @@ PrefixCodeStatus PrefixCodeTable::Build(const uint8_t* lengths, int count, const
     assert(count <= kMaxSymbols);
     FLookupBits = 0;
     FLookupMask = 0;
-    int lengthCount[kMaxCodeLength + 1] = {};
-    int minLength = kMaxCodeLength, maxLength = 0;
-    for (int v = 0; v < count; ++v) {
-        if (lengths[v] > kMaxCodeLength) return PrefixCodeStatus::OverSubscribed;
-        if (lengths[v] == 0) continue;
-        ++lengthCount[lengths[v]];
-        minLength = std::min<int>(minLength, lengths[v]);
-        maxLength = std::max<int>(maxLength, lengths[v]);
-    }
-    lengthCount[0] = 0;
-    const PrefixCodeStatus status = CheckLengths(lengthCount);
+    CodeShape shape;
+    PrefixCodeStatus status = MeasureCode(lengths, count, shape);
     if (status != PrefixCodeStatus::Complete) return status;
+    const int width =
+        std::min({std::max(lookupBits, shape.minLength), shape.maxLength, kMaxLookupBits});
+    status = LinkSubTables(lengths, count, shape.firstCode, width);
+    if (status != PrefixCodeStatus::Complete) return status;
+    FillLeaves(lengths, count, values, tags, shape.firstCode, width);
+    FLookupBits = width;
+    FLookupMask = (1u << width) - 1;
+    return PrefixCodeStatus::Complete;
+}
 
-    const int width = std::min({std::max(lookupBits, minLength), maxLength, kMaxLookupBits});
+// The longest code below each first-level entry sizes its sub-table.
+PrefixCodeStatus PrefixCodeTable::LinkSubTables(const uint8_t* lengths, int count,
+                                                const uint32_t* firstCode, int width) {
     const uint32_t firstLevelSize = 1u << width;
-    // The first canonical code of each length.
-    uint32_t firstCode[kMaxCodeLength + 2] = {};
-    for (int length = 1; length <= kMaxCodeLength; ++length)
-        firstCode[length + 1] = (firstCode[length] + lengthCount[length]) << 1;
-
-    // Pass 1: the longest code below each first-level entry sizes its sub-table.
     uint8_t longest[1 << kMaxLookupBits] = {};
     uint32_t nextCode[kMaxCodeLength + 2];
-    std::copy(std::begin(firstCode), std::end(firstCode), nextCode);
+    std::copy(firstCode, firstCode + kMaxCodeLength + 2, nextCode);
     for (int v = 0; v < count; ++v) {
         const int length = lengths[v];
         if (length <= width) continue;
@@ -71,9 +83,15 @@ PrefixCodeStatus PrefixCodeTable::Build(const uint8_t* lengths, int count, const
                            static_cast<uint8_t>(kLinkTag + subWidth)};
         used += 1u << subWidth;
     }
+    return PrefixCodeStatus::Complete;
+}
 
-    // Pass 2: every leaf, repeated at each index whose low bits are its code.
-    std::copy(std::begin(firstCode), std::end(firstCode), nextCode);
+// Every leaf, repeated at each index whose low bits are its code.
+void PrefixCodeTable::FillLeaves(const uint8_t* lengths, int count, const uint16_t* values,
+                                 const uint8_t* tags, const uint32_t* firstCode, int width) {
+    const uint32_t firstLevelSize = 1u << width;
+    uint32_t nextCode[kMaxCodeLength + 2];
+    std::copy(firstCode, firstCode + kMaxCodeLength + 2, nextCode);
     for (int v = 0; v < count; ++v) {
         const int length = lengths[v];
         if (length == 0) continue;
@@ -91,9 +109,6 @@ PrefixCodeStatus PrefixCodeTable::Build(const uint8_t* lengths, int count, const
         for (uint32_t i = code >> width; i < subSize; i += 1u << (length - width))
             subTable[i] = leaf;
     }
-    FLookupBits = width;
-    FLookupMask = firstLevelSize - 1;
-    return PrefixCodeStatus::Complete;
 }
 
 }  // namespace quarlen

@@ -50,6 +50,13 @@ class PrefixCodeTable {
     }
 
   private:
+    // The two passes of Build over a complete code: the sub-table links of
+    // the first level, then the leaves.
+    PrefixCodeStatus LinkSubTables(const uint8_t* lengths, int count, const uint32_t* firstCode,
+                                   int width);
+    void FillLeaves(const uint8_t* lengths, int count, const uint16_t* values, const uint8_t* tags,
+                    const uint32_t* firstCode, int width);
+
     // A complete code of at most 256 symbols with a first level of 9 bits
     // needs at most 32 sub-tables of 128 entries (each needs 8 codes).
     static constexpr int kMaxEntries = (1 << kMaxLookupBits) + 4096;
