@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "SysUtils.h"
+
 namespace quarlen {
 
 namespace {
@@ -64,9 +66,7 @@ bool EndsWith(const std::string& text, const char* suffix) {
     const std::string tail(suffix);
     if (text.size() < tail.size()) return false;
     for (size_t i = 0; i < tail.size(); ++i) {
-        char c = text[text.size() - tail.size() + i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != tail[i]) return false;
+        if (LowCase(text[text.size() - tail.size() + i]) != tail[i]) return false;
     }
     return true;
 }
@@ -164,9 +164,7 @@ const char* ContentTypeFor(const std::string& name) {
 
 bool SplitMovieAddress(const std::string& address, TMovieAddress& movie) {
     const size_t queryAt = address.find('?');
-    std::string path = address.substr(0, queryAt);
-    for (char& c : path)
-        if (c == '\\') c = '/';
+    const std::string path = address.substr(0, queryAt);
     const size_t slash = path.rfind('/');
     // The movie's folder is served whole: never the root or a relative one.
     if (slash == std::string::npos || slash == 0 || path[0] != '/') return false;

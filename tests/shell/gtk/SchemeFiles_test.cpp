@@ -136,8 +136,8 @@ TEST(SchemeFilesTest, SplitMovieAddressServesTheMoviesFolder) {
     } kCases[] = {
         {"/run/user/1000/offline3/main.swf?page=3", true, "/run/user/1000/offline3/",
          "quarlen://local/movie/main.swf?page=3", "page=3"},
-        // The path model's backslashes, as the launch builds the address.
-        {"/tmp/quarlen-0\\offline3\\main.swf?page=12", true, "/tmp/quarlen-0/offline3/",
+        // The launch hands over a path of the system: a backslash is part of a name.
+        {"/tmp/odd\\name/offline3/main.swf?page=12", true, "/tmp/odd\\name/offline3/",
          "quarlen://local/movie/main.swf?page=12", "page=12"},
         {"/tmp/w/my movie.swf", true, "/tmp/w/", "quarlen://local/movie/my%20movie.swf", ""},
         // Never the whole file system, nor a relative folder.
