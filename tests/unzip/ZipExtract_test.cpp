@@ -385,11 +385,13 @@ TEST(ZipExtract, AFailedEntryLeavesTheExistingFileAlone) {
     };
     std::vector<Case> cases = {{"CRC", Entry("f.txt", "new"), false},
                                {"oversize", Entry("f.txt", "0123456789"), false},
-                               {"data ends early", Entry("f.txt", "hello"), true}};
+                               {"data ends early", Entry("f.txt", "hello"), true},
+                               {"size beyond any file", Entry("f.txt", "new"), true}};
     cases[0].entry.crcOverride = 0x12345678;
     cases[1].entry.uncompressedSizeOverride = 4;
     cases[2].entry.uncompressedSizeOverride = 1000;
     cases[2].entry.compressedSizeOverride = 5;
+    cases[3].entry.zip64UncompressedSize = int64_t{1} << 62;  // EFBIG, were it pre-sized
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ZipSpec spec;
