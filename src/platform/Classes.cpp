@@ -65,7 +65,13 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
 }
 
 TFileStream::~TFileStream() {
-    if (FHandle != INVALID_HANDLE_VALUE) FileClose(FHandle);
+    Close();
+}
+
+bool TFileStream::Close() {
+    const THandle handle = FHandle;
+    FHandle = INVALID_HANDLE_VALUE;
+    return FileClose(handle);
 }
 
 const std::string& TStrings::operator[](int index) const {

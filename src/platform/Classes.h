@@ -78,11 +78,16 @@ class THandleStream : public TStream {
 class TFileStream : public THandleStream {
   public:
     TFileStream(const std::string& fileName, uint16_t mode);
+    // Takes over an open handle of the named file.
+    TFileStream(THandle handle, const std::string& fileName)
+        : THandleStream(handle), FFileName(fileName) {}
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
     std::string ClassName() const override { return "TFileStream"; }
     const std::string& FileName() const { return FFileName; }
+    // Closes the file now; false when the system reports an error.
+    bool Close();
 
   private:
     std::string FFileName;

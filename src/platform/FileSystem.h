@@ -48,7 +48,8 @@ int32_t FileRead(THandle handle, void* buffer, int32_t count);
 int32_t FileWrite(THandle handle, const void* buffer, int32_t count);
 // origin: 0 beginning, 1 current, 2 end; returns the new position or -1.
 int64_t FileSeek(THandle handle, int64_t offset, int origin);
-void FileClose(THandle handle);
+// False when the system reports an error (a write it could not complete).
+bool FileClose(THandle handle);
 // Asks the system to write the file's buffers to disk.
 bool FileFlush(THandle handle);
 // Ends the file at size (the file pointer is left where it was).
@@ -56,7 +57,9 @@ bool FileTruncate(THandle handle, int64_t size);
 
 bool FileExists(const std::string& name);  // an existing file, not a folder
 bool DirectoryExists(const std::string& name);
-bool ForceDirectories(const std::string& dir);  // creates the folder and its parents
+// Creates the folder and its parents, one level at a time; false for a path
+// beyond the system's path limit.
+bool ForceDirectories(const std::string& dir);
 bool DeleteFile(const std::string& name);
 bool RemoveDir(const std::string& dir);
 
@@ -64,7 +67,8 @@ bool RemoveDir(const std::string& dir);
 // local time (date in the high word), or -1.
 int32_t FileGetDate(THandle handle);
 int32_t FileAge(const std::string& name);
-// Sets the last-write (and access) time from an MS-DOS date-time in local time.
+// Sets the last-write (and access) time from an MS-DOS date-time in local
+// time; a symbolic link is not followed.
 bool FileSetDate(const std::string& name, uint32_t dosDateTime);
 
 // Attributes in the fa* bits, or -1 when the file does not exist. On POSIX
@@ -76,6 +80,7 @@ int32_t FileGetAttr(const std::string& name);
 // (never set-id or sticky); otherwise read-only clears the write bits. A
 // folder always keeps its owner's rights, so that extraction can go on
 // inside it.
+// A symbolic link in name's place is left alone (false).
 bool FileSetAttr(const std::string& name, uint32_t attributes);
 
 // What an archiver records of a file or folder, symbolic links followed.
@@ -97,6 +102,10 @@ bool RenameFile(const std::string& from, const std::string& to);
 // Creates a new empty file whose name is prefix and six more characters,
 // readable and writable by its owner only; empty when none can be made.
 std::string CreateUniqueFile(const std::string& prefix);
+// Creates and opens a new file whose name is prefix and six more characters,
+// for reading and writing, with the rights FileCreate gives; never through an
+// existing file or link. INVALID_HANDLE_VALUE when none can be made.
+THandle FileCreateUnique(const std::string& prefix, std::string& name);
 
 // Whether path, below base, passes through a symbolic link (an existing
 // component after base, the last one included). A path outside base is not

@@ -13,6 +13,9 @@ namespace quarlen {
 namespace {
 
 constexpr size_t kPromptTextLimit = 300;
+// How much of the output name the temporary file's name keeps: enough to
+// recognise it, short enough to stay within the system's name limit.
+constexpr size_t kTempNameStem = 200;
 
 // The output of a test run: counts what it is given and keeps nothing.
 class NullStream : public TStream {
@@ -47,18 +50,25 @@ uint8_t TZipReader::ReadEncryptionHeader(TStream& archive, const std::string& pa
                                    std::span<uint8_t, kEncryptionHeaderSize>(header));
 }
 
-// A folder entry: the folder (never through a link that stands inside the
-// destination) and its attributes; no event.
+// A folder entry: the folder and its attributes, never through a link that
+// stands inside the destination; no event.
 void TZipReader::EntryExtraction::MakeFolder() {
     if (FReader.TestOnly) {
         ++FRun.extractedCount;
         return;
     }
-    const std::string outDir =
+    std::string outDir =
         BuildOutputDir(FReader.FDestDir, FEntry, FReader.RecreateDirs, FReader.RelativePathList);
-    if (FReader.RecreateDirs && !DirectoryExists(outDir) &&
-        !PathCrossesSymlink(FReader.FDestDir, outDir))
-        ForceDirectories(outDir);
+    if (PathCrossesSymlink(FReader.FDestDir, outDir)) {
+        GiveUp(skipCannotCreate, outDir);
+        return;
+    }
+    if (FReader.RecreateDirs && !DirectoryExists(outDir) && !ForceDirectories(outDir)) {
+        GiveUp(skipCannotCreate, outDir);
+        return;
+    }
+    // A trailing separator would make the system follow a link at the name.
+    while (outDir.size() > 1 && outDir.back() == kPathDelim) outDir.pop_back();
     if (FReader.RetainAttributes && DirectoryExists(outDir))
         FileSetAttr(outDir, FEntry.ExternalAttributes);
     ++FRun.extractedCount;
@@ -72,7 +82,8 @@ void TZipReader::EntryExtraction::LocateLocalHeader() {
     uint8_t local[kLocalHeaderSize] = {};
     archive.Seek(ClampToInt64(FEntry.RelativeOffset()), soBeginning);
     archive.Read(local, kLocalHeaderSize);
-    const int64_t nameAndExtra = static_cast<int64_t>(GetLE16(local + 26)) + GetLE16(local + 28);
+    const int64_t nameAndExtra = static_cast<int64_t>(GetLE16(local + local_header::kNameLength)) +
+                                 GetLE16(local + local_header::kExtraLength);
     FLocalHeaderLength = kLocalHeaderSize + nameAndExtra;
     archive.Seek(nameAndExtra, soCurrent);
 }
@@ -175,35 +186,40 @@ bool TZipReader::EntryExtraction::AskToReplace() {
     return FReader.PresentMessage(196, text, kStrFileExistsAlert, MB_YESNO) == IDYES;
 }
 
-// Creates the output file at its final length (a test run counts into a null
-// stream); one more try after clearing a read-only attribute when
-// ReplaceReadOnly allows it.
+// Creates a new file beside the output path, under a name of its own (a test
+// run counts into a null stream): whatever stands at the output path, a
+// link or a file with other names, is never written through, and stays as
+// it was until the entry is complete.
 bool TZipReader::EntryExtraction::OpenOutput() {
     std::unique_ptr<TStream>& output = FRun.io.Output;
     if (FReader.TestOnly) {
         output = std::make_unique<NullStream>();
         return true;
     }
-    for (bool firstTry = true;; firstTry = false) {
-        try {
-            output = std::make_unique<TLFNFileStream>(FName, fmCreate, FReader.FlushFilesOnClose,
-                                                      FReader.StreamBufferSize);
-            output->SetSize(ClampToInt64(FEntry.UncompressedSize()));
-            output->Seek(0, soBeginning);
-            return true;
-        } catch (const EFCreateError&) {
-            output.reset();
-            if (!FReader.ReplaceReadOnly || !firstTry) break;
-            const int32_t attributes = FileGetAttr(FName);
-            if (attributes != -1 && (attributes & faReadOnly))
-                FileSetAttr(FName, static_cast<uint32_t>(attributes) & ~faReadOnly);
-        } catch (const Exception&) {
-            output.reset();
-            break;
-        }
+    const std::string folder = ExtractFileDir(FName);
+    const size_t nameStart = folder.empty() ? 0 : folder.size() + 1;
+    const std::string prefix =
+        FName.substr(0, nameStart) + "." + FName.substr(nameStart, kTempNameStem) + ".";
+    THandle handle = INVALID_HANDLE_VALUE;
+    if (MayReplaceExisting()) handle = FileCreateUnique(prefix, FTempName);
+    if (handle == INVALID_HANDLE_VALUE) {
+        GiveUp(skipCannotCreate, FName);
+        return false;
     }
-    GiveUp(skipCannotCreate, FName);
-    return false;
+    auto file = std::make_unique<TLFNFileStream>(handle, FTempName, FReader.FlushFilesOnClose,
+                                                 FReader.StreamBufferSize);
+    FFile = file.get();
+    output = std::move(file);
+    return true;
+}
+
+// A link at the output path is not replaced; a read-only file only when
+// ReplaceReadOnly allows it.
+bool TZipReader::EntryExtraction::MayReplaceExisting() {
+    if (PathCrossesSymlink(ExtractFileDir(FName), FName)) return false;
+    if (FReader.ReplaceReadOnly) return true;
+    const int32_t attributes = FileGetAttr(FName);
+    return attributes == -1 || (attributes & faReadOnly) == 0;
 }
 
 // Decodes the entry's data into the output through its method's decoder.
@@ -232,20 +248,33 @@ bool TZipReader::EntryExtraction::Decode() {
         if (!FEntry.IsEncrypted()) throw;
         return false;
     }
-    return true;
+    if (FRun.state.BytesWritten >= ClampToInt64(FEntry.UncompressedSize())) return true;
+    // Data that ends early: damaged, or deciphered with a wrong password.
+    if (FEntry.IsEncrypted()) return false;
+    throw EUnexpectedEndOfData(FEntry.Directory + FEntry.FileName);
 }
 
-// Closes the output; a complete file gets the entry's date and attributes.
+// Closes the output: a complete file is closed explicitly, so that a failure
+// of its last bytes raises, and gets the entry's date and attributes.
 void TZipReader::EntryExtraction::FinishFile(bool completed) {
+    if (completed && FFile != nullptr) FFile->Close();
+    FFile = nullptr;
     FRun.io.Output.reset();
     if (!completed || FReader.TestOnly) return;
-    FileSetDate(FName, SanitizeDosDateTime(FEntry.DosDateTime));
-    if (FReader.RetainAttributes) FileSetAttr(FName, FEntry.ExternalAttributes);
+    FileSetDate(FTempName, SanitizeDosDateTime(FEntry.DosDateTime));
+    if (FReader.RetainAttributes) FileSetAttr(FTempName, FEntry.ExternalAttributes);
 }
 
 bool TZipReader::EntryExtraction::CrcVerdict(bool completed) {
     FReader.RunningCRC = ~FRun.state.RunningCRC;
     return completed && FReader.RunningCRC == FEntry.CRC32;
+}
+
+// The complete file takes the output path, replacing what stood there.
+bool TZipReader::EntryExtraction::CommitFile() {
+    if (FReader.TestOnly || RenameFile(FTempName, FName)) return true;
+    GiveUp(skipCannotCreate, FName);
+    return false;
 }
 
 void TZipReader::EntryExtraction::ReportExtracted() {

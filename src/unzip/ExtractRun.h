@@ -99,6 +99,8 @@ class TZipReader::EntryExtraction {
         : FReader(reader), FRun(run), FIndex(fileIndex), FEntry(*reader.FWorkingRecord) {}
 
     const std::string& OutputName() const { return FName; }
+    // The file being written, renamed to OutputName once it is complete.
+    const std::string& TempName() const { return FTempName; }
     // A folder entry takes this step alone; a file entry the others, in
     // this order.
     void MakeFolder();
@@ -110,6 +112,7 @@ class TZipReader::EntryExtraction {
     bool Decode();
     void FinishFile(bool completed);
     bool CrcVerdict(bool completed);
+    bool CommitFile();
     void ReportExtracted();
     void ReportFailed();
 
@@ -118,13 +121,16 @@ class TZipReader::EntryExtraction {
     bool AskNewPassword();
     bool OverwriteAllowed();
     bool AskToReplace();
+    bool MayReplaceExisting();
     void GiveUp(TSkipReason reason, const std::string& name);
 
     TZipReader& FReader;
     RunState& FRun;
     const int32_t FIndex;
     TZipHeaderInfo& FEntry;
-    std::string FName;  // the output path
+    std::string FName;      // the output path
+    std::string FTempName;  // the file written, beside FName
+    TLFNFileStream* FFile = nullptr;
     int64_t FLocalHeaderLength = 0;
 };
 

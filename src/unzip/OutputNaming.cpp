@@ -17,8 +17,11 @@ bool IsSeparator(char c) {
     return c == kStoredPathDelim || c == '/';
 }
 
+// A drive ("C:\") leads the folder; any other ':' is part of a name.
 bool HasDrivePrefix(std::string_view s) {
-    return s.size() >= 2 && s[1] == ':';
+    const bool letter =
+        s.size() >= 3 && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
+    return letter && s[1] == ':' && IsSeparator(s[2]);
 }
 
 // Drops a drive prefix, then leading separators, then every empty, "." and

@@ -130,11 +130,13 @@ void TZipReader::ExtractEntry(int32_t fileIndex, RunState& run) {
     if (!entry.NameOutput() || !entry.AcceptPassword() || !entry.DecideOverwrite() ||
         !entry.OpenOutput())
         return;
-    HalfWrittenFile halfWritten(run.io.Output, TestOnly ? std::string() : entry.OutputName());
-    // 6. decoding; 7. date and attributes; 8. the CRC verdict and its events.
+    HalfWrittenFile halfWritten(run.io.Output, TestOnly ? std::string() : entry.TempName());
+    // 6. decoding; 7. closing, date and attributes; 8. the CRC verdict, the
+    // file under its name and the events.
     const bool completed = entry.Decode();
     entry.FinishFile(completed);
     if (entry.CrcVerdict(completed)) {
+        if (!entry.CommitFile()) return;
         halfWritten.Dismiss();
         entry.ReportExtracted();
     } else {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "DateTime.h"
+#include "ZipErrors.h"
 
 namespace quarlen {
 
@@ -14,6 +15,11 @@ TLFNFileStream::TLFNFileStream(const std::string& fileName, uint16_t mode, bool 
                                int32_t blockSize)
     : TLFNFileStream(std::make_unique<TFileStream>(fileName, mode), mode, flushOnClose, blockSize) {
 }
+
+TLFNFileStream::TLFNFileStream(THandle handle, const std::string& fileName, bool flushOnClose,
+                               int32_t blockSize)
+    : TLFNFileStream(std::make_unique<TFileStream>(handle, fileName), fmOpenReadWrite, flushOnClose,
+                     blockSize) {}
 
 TLFNFileStream::TLFNFileStream(std::unique_ptr<TFileStream> file, uint16_t mode, bool flushOnClose,
                                int32_t blockSize)
@@ -30,6 +36,15 @@ TLFNFileStream::~TLFNFileStream() {
 void TLFNFileStream::SetSize(int64_t newSize) {
     FFile->SetSize(newSize);
     ForgetInnerPosition();  // the file pointer moved to the new end
+}
+
+void TLFNFileStream::Close() {
+    const bool stored = FMode != smWriting || StoreBlock();
+    const bool synced = !FSyncOnFree || !FHasWritten || FileFlush(FFile->Handle());
+    FMode = smIdle;
+    FSyncOnFree = false;
+    const bool closed = FFile->Close();
+    if (!stored || !synced || !closed) throw ECantWriteUCF();
 }
 
 int PercentOf(int64_t part, int64_t whole) {

@@ -247,7 +247,7 @@ void TZipHeaderInfo::ConvertOemName(std::string& name) const {
 }
 
 void TZipHeaderInfo::SplitName(const std::string& name) {
-    const size_t cut = name.find_last_of("\\:");
+    const size_t cut = name.find_last_of(kStoredPathDelim);
     if (cut == std::string::npos) {
         SetDirectory(std::string());
         SetFileName(name);

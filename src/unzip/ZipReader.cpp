@@ -32,7 +32,7 @@ void TZipReader::SetZipName(const std::string& value) {
         name = chosen;
     }
     FZipName = name;
-    const size_t nameStart = name.find_last_of('\\');
+    const size_t nameStart = name.find_last_of(kPathDelim);
     const size_t dot = name.find('.', nameStart == std::string::npos ? 0 : nameStart + 1);
     SplitBaseName = dot == std::string::npos ? name : name.substr(0, dot);
     FreeDirectory();
@@ -51,13 +51,13 @@ void TZipReader::SetDestDir(const std::string& value) {
             throw EUserCanceled(kStrCanceledDestDir);
         dir = chosen;
     }
-    if (!dir.empty() && dir.back() == '\\') dir.pop_back();
+    if (!dir.empty() && dir.back() == kPathDelim) dir.pop_back();
     FDestDir = dir;
 }
 
 void TZipReader::SetRootDir(const std::string& value) {
     FRootDir = value;
-    if (!FRootDir.empty() && FRootDir.back() != '\\') FRootDir += '\\';
+    if (!FRootDir.empty() && FRootDir.back() != kStoredPathDelim) FRootDir += kStoredPathDelim;
     RelativePathList.Clear();
     RelativePathList.Add(FRootDir);
 }

@@ -2,6 +2,7 @@
 // the extracted trees must be byte-identical with the same modification
 // times; and the tool's options and exit codes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "TestSupport.h"
 
@@ -156,6 +157,64 @@ TEST_F(QuarlenUnzipExtract, WithoutDestinationEntriesLandInTheCurrentFolder) {
     ASSERT_EQ(Run("cd here && " + Tool() + " -q ../t.zip 2>&1", &output), 0) << output;
     ASSERT_EQ(Run("unzip -q t.zip -d theirs"), 0);
     EXPECT_EQ(TreeFacts(dir.File("here")), TreeFacts(dir.File("theirs")));
+}
+
+// A write that fails ends the run with exit 50: the file in hand is removed
+// (no temporary stays), earlier files are intact. The size limit fails the
+// last partial block only when the file is closed.
+TEST_F(QuarlenUnzipExtract, WriteFailuresExitWithDiskFull) {
+    ASSERT_EQ(Run("mkdir big && printf first > big/first.txt"
+                  " && head -c 100000 /dev/urandom > big/last.bin"
+                  " && zip -qX0 big.zip big/first.txt big/last.bin"),
+              0);
+    std::string output;
+    EXPECT_EQ(Run("sh -c \"trap '' XFSZ; exec prlimit --fsize=98304 " + Tool() +
+                      " -qo big.zip -d out\" 2>&1",
+                  &output),
+              50)
+        << output;
+    EXPECT_NE(output.find("disk full"), std::string::npos) << output;
+    EXPECT_EQ(test::ReadFile(dir.File("out/big/first.txt")), "first");
+    EXPECT_EQ(Run("ls -A out/big", &output), 0);
+    EXPECT_EQ(output, "first.txt\n");
+}
+
+TEST_F(QuarlenUnzipExtract, AFullDiskExitsWithDiskFull) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    ASSERT_EQ(Run("mkdir big small && printf first > big/first.txt"
+                  " && head -c 300000 /dev/urandom > big/last.bin"
+                  " && zip -qX0 big.zip big/first.txt big/last.bin"),
+              0);
+    if (Run("mount -t tmpfs -o size=128k tmpfs small 2>/dev/null") != 0)
+        GTEST_SKIP() << "no tmpfs could be mounted here";
+    std::string output;
+    const int status = Run(Tool() + " -qo big.zip -d small/out 2>&1", &output);
+    std::string listing;
+    Run("ls -A small/out/big", &listing);
+    const std::string first = test::ReadFile(dir.File("small/out/big/first.txt"));
+    Run("umount small");
+    EXPECT_EQ(status, 50) << output;
+    EXPECT_EQ(first, "first");
+    EXPECT_EQ(listing, "first.txt\n");
+}
+
+// An entry whose data ends before its declared size is damaged: exit 2, the
+// entry named, no file.
+TEST_F(QuarlenUnzipExtract, DataEndingEarlyIsDamaged) {
+    ASSERT_EQ(Run("printf hello > short.txt && zip -qX0 short.zip short.txt"), 0);
+    std::string bytes = test::ReadFile(dir.File("short.zip"));
+    // The uncompressed size, in the local and the central header, says 1000.
+    for (size_t at = bytes.find("PK\x03\x04"); at != std::string::npos;
+         at = bytes.find("PK\x01\x02", at + 4)) {
+        const size_t field = at + (bytes[at + 2] == '\x03' ? 22 : 24);
+        bytes.replace(field, 4, std::string("\xE8\x03\x00\x00", 4));
+    }
+    test::WriteFile(dir.File("short.zip"), bytes);
+    std::string output;
+    EXPECT_EQ(Run(Tool() + " -q short.zip -d out 2>&1", &output), 2) << output;
+    EXPECT_NE(output.find("Unexpected end of data in short.txt"), std::string::npos) << output;
+    EXPECT_NE(Run("test -e out/short.txt"), 0);
+    EXPECT_EQ(Run(Tool() + " -tq short.zip 2>/dev/null"), 2);
 }
 
 }  // namespace

@@ -50,17 +50,20 @@ const NameCase kRecreatedCases[] = {
     {"images/a.jpg", kDest + Sys("/images/a.jpg")},
     {"/abs/b.txt", kDest + Sys("/abs/b.txt")},
     {"D:/x/c.txt", kDest + Sys("/x/c.txt")},
-    {"D:y/d.txt", kDest + Sys("/y/d.txt")},
+    // Only a drive before a separator is one; any other ':' is part of a name.
+    {"D:y/d.txt", kDest + Sys("/D:y/d.txt")},
+    {"a:b.txt", kDest + Sys("/a:b.txt")},
+    {"note: x.txt", kDest + Sys("/note: x.txt")},
     {"../../e.txt", kDest + Sys("/e.txt")},
     {"a/../f.txt", kDest + Sys("/a/f.txt")},
     {"top.txt", kDest + Sys("/top.txt")},
     {"images/", kDest + Sys("/images/")},
-    {"D:", kDest + Sys("/")},
+    {"D:", kDest + Sys("/D:")},
     {"//server/share/g.txt", kDest + Sys("/server/share/g.txt")},
     {"a//b/./h.txt", kDest + Sys("/a/b/h.txt")},
     {"./../i.txt", kDest + Sys("/i.txt")},
     {"/../../j.txt", kDest + Sys("/j.txt")},
-    {"D:../k.txt", kDest + Sys("/k.txt")},
+    {"D:../k.txt", kDest + Sys("/D:../k.txt")},
     {"C:/D:/l.txt", kDest + Sys("/D:/l.txt")},  // a second drive is a folder name
     {"a..b/.../m.txt", kDest + Sys("/a..b/.../m.txt")},
     // The system would see the folder "..<NUL>x" as "..".

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <climits>
+#include <csignal>
 
 #include "FileSystem.h"
 #include "Hooks.h"
@@ -194,7 +196,8 @@ TEST(ZipExtract, HugeDeclaredSizesDoNotOverflowTheTotals) {
     int64_t announced = 0;
     x.reader.OnStartUnZipInfo = [&](TObject*, int, int64_t total, bool&) { announced = total; };
     x.reader.TestOnly = true;
-    EXPECT_EQ(x.ExtractAll(), 3);  // the data is short of the sizes, not beyond them
+    // The data is short of the sizes, not beyond them: damaged, not extracted.
+    EXPECT_THROW(x.ExtractAll(), EUnexpectedEndOfData);
     EXPECT_EQ(announced, INT64_MAX);
 }
 
@@ -365,6 +368,196 @@ TEST(ZipExtract, CancelFromAnEventStopsTheRun) {
     EXPECT_FALSE(FileExists(x.Out("b.txt")));
     EXPECT_EQ(x.completeCount, 0);
     EXPECT_FALSE(x.reader.CancelRequested);
+}
+
+// The names in a folder, one a line, sorted (hidden ones included).
+std::string Listing(const std::string& folder) {
+    std::string names;
+    test::RunCommand("ls -A " + test::ShellQuote(folder), &names);
+    return names;
+}
+
+// A failed entry leaves the file of its name as it was, and no temporary.
+TEST(ZipExtract, AFailedEntryLeavesTheExistingFileAlone) {
+    struct Case {
+        const char* what;
+        test::ZipEntrySpec entry;
+        bool raises;
+    };
+    std::vector<Case> cases = {{"CRC", Entry("f.txt", "new"), false},
+                               {"oversize", Entry("f.txt", "0123456789"), false},
+                               {"data ends early", Entry("f.txt", "hello"), true},
+                               {"size beyond any file", Entry("f.txt", "new"), true}};
+    cases[0].entry.crcOverride = 0x12345678;
+    cases[1].entry.uncompressedSizeOverride = 4;
+    cases[2].entry.uncompressedSizeOverride = 1000;
+    cases[2].entry.compressedSizeOverride = 5;
+    cases[3].entry.zip64UncompressedSize = int64_t{1} << 62;  // EFBIG, were it pre-sized
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZipSpec spec;
+        spec.entries = {c.entry};
+        Extraction x(BuildZip(spec));
+        ASSERT_TRUE(ForceDirectories(x.Dest()));
+        test::WriteFile(x.Out("f.txt"), "old");
+        x.reader.OverwriteMode = Always;
+        if (c.raises) {
+            EXPECT_THROW(x.ExtractAll(), EUnexpectedEndOfData);
+        } else {
+            EXPECT_EQ(x.ExtractAll(), 0);
+        }
+        EXPECT_EQ(test::ReadFile(x.Out("f.txt")), "old");
+        EXPECT_EQ(Listing(x.Dest()), "f.txt\n");
+    }
+}
+
+// "hello" declared as 1000 bytes: damaged, named in the message, no file,
+// and a test run says so too.
+TEST(ZipExtract, DataEndingBeforeItsSizeIsDamaged) {
+    for (const bool deflate : {false, true}) {
+        for (const bool testOnly : {false, true}) {
+            ZipSpec spec;
+            spec.entries = {Entry("ok.txt", "ok"), Entry("dir/short.txt", "hello")};
+            spec.entries[1].uncompressedSizeOverride = 1000;
+            spec.entries[1].deflate = deflate;
+            if (!deflate) spec.entries[1].compressedSizeOverride = 5;
+            Extraction x(BuildZip(spec));
+            x.reader.TestOnly = testOnly;
+            try {
+                x.ExtractAll();
+                ADD_FAILURE() << "no exception";
+            } catch (const EUnexpectedEndOfData& e) {
+                EXPECT_STREQ(e.what(), "Unexpected end of data in dir\\short.txt");
+            }
+            if (testOnly) continue;
+            EXPECT_EQ(test::ReadFile(x.Out("ok.txt")), "ok");
+            EXPECT_EQ(Listing(x.Out("dir")), "");
+        }
+    }
+}
+
+// A hard link planted in the destination: the entry replaces the name, the
+// file it shared its contents and mode with stays as it was.
+TEST(ZipExtract, AHardLinkInTheDestinationIsNotWrittenThrough) {
+    ZipSpec spec;
+    spec.entries = {Entry("f.txt", "from the archive")};
+    spec.entries[0].externalAttributes = 0x81FF0000;  // Unix rwxrwxrwx
+    Extraction x(BuildZip(spec));
+    ASSERT_TRUE(ForceDirectories(x.Dest()));
+    const std::string outside = x.dir.File("outside.txt");
+    test::WriteFile(outside, "precious");
+    ASSERT_EQ(chmod(outside.c_str(), 0600), 0);
+    ASSERT_EQ(link(outside.c_str(), x.Out("f.txt").c_str()), 0);
+    x.reader.OverwriteMode = Always;
+    x.reader.RetainAttributes = true;
+    EXPECT_EQ(x.ExtractAll(), 1);
+    EXPECT_EQ(test::ReadFile(x.Out("f.txt")), "from the archive");
+    EXPECT_EQ(test::ReadFile(outside), "precious");
+    struct stat info {};
+    ASSERT_EQ(stat(outside.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(info.st_nlink, 1u);
+    ASSERT_EQ(stat(x.Out("f.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0777u);
+}
+
+// A file made without an attribute gets the rights a new file gets, not
+// those of the temporary it was written to.
+TEST(ZipExtract, ExtractedFilesGetTheUsualRights) {
+    ZipSpec spec;
+    spec.entries = {Entry("f.txt", "x")};
+    Extraction x(BuildZip(spec));
+    const mode_t mask = umask(022);
+    EXPECT_EQ(x.ExtractAll(), 1);
+    umask(mask);
+    struct stat info {};
+    ASSERT_EQ(stat(x.Out("f.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+// Folder entries through a link planted in the destination: nothing made,
+// no mode changed outside.
+TEST(ZipExtract, FolderEntriesDoNotPassLinks) {
+    ZipSpec spec;
+    spec.entries = {Entry("sub/", ""), Entry("sub/x/", "")};
+    for (auto& entry : spec.entries) entry.externalAttributes = 0x41FF0000;  // drwxrwxrwx
+    Extraction x(BuildZip(spec));
+    ASSERT_TRUE(ForceDirectories(x.Dest()));
+    const std::string outside = x.dir.File("outside");
+    ASSERT_TRUE(ForceDirectories(outside));
+    ASSERT_EQ(chmod(outside.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(outside.c_str(), x.Out("sub").c_str()), 0);
+    x.reader.RetainAttributes = true;
+    EXPECT_EQ(x.ExtractAll(), 0);
+    struct stat info {};
+    ASSERT_EQ(stat(outside.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_EQ(Listing(outside), "");
+    EXPECT_EQ(x.skipped, (std::vector<std::string>{"3:" + x.Out("sub/"), "3:" + x.Out("sub/x/")}));
+}
+
+// Only a leading drive is dropped from a stored name; any other ':' is an
+// ordinary character.
+TEST(ZipExtract, AColonIsPartOfTheName) {
+    struct Case {
+        const char* stored;
+        const char* written;
+    };
+    const Case cases[] = {{"a:b.txt", "a:b.txt"},
+                          {"note: x.txt", "note: x.txt"},
+                          {"d:x/f.txt", "d:x/f.txt"},
+                          {"C:/dir/f.txt", "dir/f.txt"},
+                          {"b.txt", "b.txt"}};
+    ZipSpec spec;
+    for (const Case& c : cases) spec.entries.push_back(Entry(c.stored, c.stored));
+    Extraction x(BuildZip(spec));
+    EXPECT_EQ(x.ExtractAll(), 5);
+    for (const Case& c : cases) EXPECT_EQ(test::ReadFile(x.Out(c.written)), c.stored);
+}
+
+// Folders nest as deep as the system's path limit allows; a deeper name is
+// one that cannot be created, with no harm to the run.
+TEST(ZipExtract, DeepFolderNames) {
+    std::string deep;
+    for (int i = 0; i < 100; ++i) deep += "d/";
+    std::string tooDeep;
+    for (int i = 0; i < 32000; ++i) tooDeep += "d/";
+    ZipSpec spec;
+    spec.entries = {Entry(deep + "f.txt", "f"), Entry(tooDeep + "g.txt", "g"), Entry(tooDeep, "")};
+    Extraction x(BuildZip(spec));
+    EXPECT_EQ(x.ExtractAll(), 1);
+    EXPECT_EQ(test::ReadFile(x.Out(deep + "f.txt")), "f");
+    ASSERT_EQ(x.skipped.size(), 2u);
+    EXPECT_EQ(x.skipped[0].substr(0, 2), "3:");
+    EXPECT_EQ(x.skipped[1].substr(0, 2), "3:");
+    EXPECT_FALSE(ForceDirectories(x.Out(tooDeep)));
+}
+
+// Writes that fail, here beyond a file size limit (EFBIG, no root needed):
+// the run stops with the write error, the file goes, earlier files stay.
+// The last partial block fails only when the file is closed.
+TEST(ZipExtract, WriteFailuresReachTheRun) {
+    struct Case {
+        size_t size;
+        rlim_t limit;
+    };
+    for (const Case c : {Case{100000, 98304}, Case{300000, 98304}}) {
+        ZipSpec spec;
+        spec.entries = {Entry("first.txt", "first"), Entry("last.bin", std::string(c.size, 'z'))};
+        Extraction x(BuildZip(spec));
+        x.reader.StreamBufferSize = 8192;
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = old;
+        limited.rlim_cur = c.limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        EXPECT_THROW(x.ExtractAll(), ECantWriteUCF);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(test::ReadFile(x.Out("first.txt")), "first");
+        EXPECT_EQ(Listing(x.Dest()), "first.txt\n");
+    }
 }
 
 }  // namespace

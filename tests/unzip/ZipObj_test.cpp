@@ -78,7 +78,7 @@ TEST(ZipHeaderInfo, CentralNamesAreSplitAndConverted) {
         {"docs/readme.txt", 0x0014, 0, oemAlways, "docs\\", "readme.txt"},
         {"docs/", 0x0014, 0, oemAlways, "docs\\", ""},
         {"a/b/c.txt", 0x0314, 0, oemAlways, "a\\b\\", "c.txt"},
-        {"c:x.txt", 0x0314, 0, oemNever, "c:\\", "x.txt"},
+        {"c:x.txt", 0x0314, 0, oemNever, "", "c:x.txt"},
         {"plain", 0x0014, 0, oemAlways, "", "plain"},
         // CP850 0x81 is u-umlaut; only a host-0 header is converted.
         {"\x81.txt", 0x0014, 0, oemAlways, "", "\xC3\xBC.txt"},

@@ -39,8 +39,11 @@ TEST(ZipReader, SupportedMethodsAreThoseWithADecoder) {
 
 TEST(ZipReader, SettersNormaliseFolders) {
     TZipReader reader;
+    // Host paths: only the system's own separator is trimmed.
+    reader.SetDestDir(std::string("out") + kPathDelim);
+    EXPECT_EQ(reader.DestDir(), "out");
     reader.SetDestDir("C:\\out\\");
-    EXPECT_EQ(reader.DestDir(), "C:\\out");
+    EXPECT_EQ(reader.DestDir(), kPathDelim == '/' ? "C:\\out\\" : "C:\\out");
     reader.SetRootDir("base");
     EXPECT_EQ(reader.RootDir(), "base\\");
     ASSERT_EQ(reader.RelativePathList.Count(), 1);
@@ -48,8 +51,8 @@ TEST(ZipReader, SettersNormaliseFolders) {
     reader.SetRootDir("");
     ASSERT_EQ(reader.RelativePathList.Count(), 1);
     EXPECT_EQ(reader.RelativePathList[0], "");
-    reader.SetZipName("dir.v2\\archive.part.zip");
-    EXPECT_EQ(reader.SplitBaseName, "dir.v2\\archive");
+    reader.SetZipName(std::string("dir.v2") + kPathDelim + "archive.part.zip");
+    EXPECT_EQ(reader.SplitBaseName, std::string("dir.v2") + kPathDelim + "archive");
 }
 
 TEST(ZipReader, DialogValuesWithoutADialogCountAsCancelled) {

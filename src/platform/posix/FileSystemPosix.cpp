@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include "../DateTime.h"
 #include "../FileSystem.h"
@@ -33,6 +34,11 @@ uint32_t ToDosDateTime(time_t when, bool clamp) {
     if (local.tm_year > 2107 - 1900) return clamp ? PackDosDateTime(last) : 0;
     return PackDosDateTime({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                             local.tm_min, local.tm_sec});
+}
+
+bool IsDirectory(const char* path) {
+    struct stat info {};
+    return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace
@@ -95,8 +101,10 @@ int64_t FileSeek(THandle handle, int64_t offset, int origin) {
     return result < 0 ? -1 : static_cast<int64_t>(result);
 }
 
-void FileClose(THandle handle) {
-    if (handle != INVALID_HANDLE_VALUE) ::close(ToFd(handle));
+bool FileClose(THandle handle) {
+    if (handle == INVALID_HANDLE_VALUE) return true;
+    // After EINTR the descriptor is gone on Linux: no second close.
+    return ::close(ToFd(handle)) == 0 || errno == EINTR;
 }
 
 bool FileFlush(THandle handle) {
@@ -118,14 +126,35 @@ bool DirectoryExists(const std::string& name) {
 }
 
 bool ForceDirectories(const std::string& dir) {
-    std::string path = dir;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    if (path.empty()) return false;
-    if (DirectoryExists(path)) return true;
-    const size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !ForceDirectories(path.substr(0, slash)))
-        return false;
-    return ::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && DirectoryExists(path));
+    size_t end = dir.size();
+    while (end > 1 && dir[end - 1] == '/') --end;
+    if (end == 0 || end >= PATH_MAX) return false;
+    // One string for all levels: a separator is cut to a NUL while the
+    // folder before it is looked at or made, then put back.
+    std::string path(dir, 0, end);
+    auto levelEnd = [&path](size_t at) { return at == path.size() || path[at] == '/'; };
+    auto atLevel = [&path](size_t at, auto&& call) {
+        const bool cut = at < path.size();
+        if (cut) path[at] = '\0';
+        const bool result = call(path.c_str());
+        if (cut) path[at] = '/';
+        return result;
+    };
+    // Back from the end to the deepest folder that exists, ...
+    size_t at = path.size();
+    while (at > 0 && !atLevel(at, IsDirectory)) {
+        do --at;
+        while (at > 0 && !levelEnd(at));
+    }
+    // ... then forward, making each missing level.
+    for (++at; at <= path.size(); ++at) {
+        if (!levelEnd(at)) continue;
+        if (!atLevel(at, [](const char* p) {
+                return ::mkdir(p, 0777) == 0 || (errno == EEXIST && IsDirectory(p));
+            }))
+            return false;
+    }
+    return true;
 }
 
 bool DeleteFile(const std::string& name) {
@@ -161,7 +190,7 @@ bool FileSetDate(const std::string& name, uint32_t dosDateTime) {
     const time_t when = ::mktime(&local);
     if (when == static_cast<time_t>(-1)) return false;
     struct timespec times[2] = {{when, 0}, {when, 0}};
-    return ::utimensat(AT_FDCWD, name.c_str(), times, 0) == 0;
+    return ::utimensat(AT_FDCWD, name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 int32_t FileGetAttr(const std::string& name) {
@@ -179,11 +208,11 @@ bool FileSetAttr(const std::string& name, uint32_t attributes) {
     constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
     const mode_t unixMode = static_cast<mode_t>(attributes >> 16);
     const mode_t unixType = unixMode & S_IFMT;
-    // A Unix mode says all: no need to look at the file first.
+    // chmod follows links: what stands at the name is looked at first.
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) return false;
     if (unixType == S_IFREG) return ::chmod(path.c_str(), unixMode & 0777) == 0;
     if (unixType == S_IFDIR) return ::chmod(path.c_str(), (unixMode & 0777) | S_IRWXU) == 0;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return false;
     mode_t mode = info.st_mode & 0777;
     if (attributes & faReadOnly) {
         mode &= static_cast<mode_t>(~kWriteBits);
@@ -200,9 +229,9 @@ bool FileSetAttr(const std::string& name, uint32_t attributes) {
 }
 
 bool PathCrossesSymlink(const std::string& base, const std::string& path) {
-    const std::string full = path;
-    std::string root = base;
-    while (!root.empty() && root.back() == '/') root.pop_back();
+    std::string full = path;  // cut at each separator in turn, then mended
+    std::string_view root = base;
+    while (!root.empty() && root.back() == '/') root.remove_suffix(1);
     size_t at = 0;
     if (!root.empty()) {
         if (full.compare(0, root.size(), root) != 0 ||
@@ -212,10 +241,13 @@ bool PathCrossesSymlink(const std::string& base, const std::string& path) {
     }
     while (at < full.size()) {
         const size_t next = full.find('/', at + 1);
-        const std::string prefix = full.substr(0, next);
-        if (!prefix.empty() && prefix != "/" && prefix.back() != '/') {
+        const size_t end = next == std::string::npos ? full.size() : next;
+        if (end > 0 && full[end - 1] != '/') {
+            if (next != std::string::npos) full[next] = '\0';
             struct stat info {};
-            if (::lstat(prefix.c_str(), &info) != 0) return false;  // the rest is not there yet
+            const bool found = ::lstat(full.c_str(), &info) == 0;
+            if (next != std::string::npos) full[next] = '/';
+            if (!found) return false;  // the rest is not there yet
             if (S_ISLNK(info.st_mode)) return true;
         }
         if (next == std::string::npos) break;
@@ -245,6 +277,23 @@ std::string CreateUniqueFile(const std::string& prefix) {
     if (fd < 0) return {};
     ::close(fd);
     return name;
+}
+
+THandle FileCreateUnique(const std::string& prefix, std::string& name) {
+    // The umask, read once: setting it is the only way to read it.
+    static const mode_t kCreateMode = [] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    name = prefix + "XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);  // O_CREAT | O_EXCL
+    if (fd < 0) {
+        name.clear();
+        return INVALID_HANDLE_VALUE;
+    }
+    ::fchmod(fd, kCreateMode);
+    return fd;
 }
 
 std::string GetTempPath() {

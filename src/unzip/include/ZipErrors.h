@@ -68,6 +68,12 @@ class ECanceledUnzipToBuffer : public EZipException {
   public:
     ECanceledUnzipToBuffer() : EZipException(kStrCanceledBufferUnzip) {}
 };
+// An entry whose data ends before its declared size.
+class EUnexpectedEndOfData : public Exception {
+  public:
+    explicit EUnexpectedEndOfData(const std::string& entryName)
+        : Exception("Unexpected end of data in " + entryName) {}
+};
 // An archive whose end record names a part other than the first.
 class EMultiPartUnsupported : public EZipException {
   public:

@@ -18,6 +18,9 @@ class TLFNFileStream : public TS_BufferStream {
     // create file %s" / EFOpenError "Cannot open file %s".
     TLFNFileStream(const std::string& fileName, uint16_t mode, bool flushOnClose,
                    int32_t blockSize);
+    // Takes over handle, a file open for writing under fileName.
+    TLFNFileStream(THandle handle, const std::string& fileName, bool flushOnClose,
+                   int32_t blockSize);
     ~TLFNFileStream() override;
     std::string ClassName() const override { return "TLFNFileStream"; }
 
@@ -25,6 +28,10 @@ class TLFNFileStream : public TS_BufferStream {
     // Sets the file's size directly (the buffer is neither stored nor
     // dropped); raises EOSError when the system refuses.
     void SetSize(int64_t newSize) override;
+    // Stores the pending bytes, syncs when asked for and closes the file;
+    // raises ECantWriteUCF when any of it fails. Destruction without Close
+    // still stores and closes, but can tell nobody of a failure.
+    void Close();
 
   private:
     // The file has to be open before the base is built around it.

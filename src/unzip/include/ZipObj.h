@@ -227,7 +227,8 @@ class TZipHeaderInfo : public TPersistent {
     void FillSharedFields(const uint8_t* fields);
     // Clears what a freshly read header does not have and splits the name.
     void FinishFill(const std::string& name);
-    // Cuts name after its last '\' or ':' into Directory and FileName.
+    // Cuts name after its last '\' into Directory and FileName; a ':' is an
+    // ordinary character of a name.
     void SplitName(const std::string& name);
     // The name read for a header, with '/' turned into '\' and converted to
     // the system's code page (allowOem: the header's host permits OEM).
