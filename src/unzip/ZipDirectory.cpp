@@ -34,6 +34,31 @@ std::string ExtensionOf(const std::string& name) {
     return name.substr(dot);
 }
 
+uint64_t SaturatedSum(uint64_t a, uint64_t b) {
+    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+
+// True when two entries, or an entry and the central directory [centralStart,
+// centralEnd), share bytes. An entry spans its fixed local header and its
+// compressed data: the local name and extra field, unknown until read, would
+// only lengthen it, so a sound archive is never taken for an overlapped one.
+bool HasOverlappedComponents(const TSortedZip& entries, uint64_t centralStart,
+                             uint64_t centralEnd) {
+    std::vector<std::pair<uint64_t, uint64_t>> spans;
+    spans.reserve(static_cast<size_t>(entries.Count()) + 1);
+    for (int32_t i = 0; i < entries.Count(); ++i) {
+        const TZipHeaderInfo& entry = *entries.Entry(i);
+        const uint64_t start = entry.RelativeOffset();
+        spans.emplace_back(start, SaturatedSum(start, kLocalHeaderSize + entry.CompressedSize()));
+    }
+    spans.emplace_back(centralStart, centralEnd);
+    std::sort(spans.begin(), spans.end());
+    // Sorted by start, any overlap shows between neighbours.
+    for (size_t i = 1; i < spans.size(); ++i)
+        if (spans[i].first < spans[i - 1].second) return true;
+    return false;
+}
+
 }  // namespace
 
 std::string TZipReader::ConfigFileName() const {
@@ -103,6 +128,9 @@ void TZipReader::LoadDirectory() {
     ArchiveCursor cursor(*this, *FArchiveStream);
     ArchiveDate = ArchiveFileDate();
     if (Count() > 0) FreeDirectory();
+    // Nothing of an earlier reading counts for this one.
+    EndCentral.Clear();
+    Rebuilt = false;
     if (FindEndRecord(cursor))
         EnterCentralDirectory(cursor);
     else
@@ -114,8 +142,12 @@ void TZipReader::LoadDirectory() {
         FSortedView = FDirectoryList.get();
     }
     PartCount = static_cast<int32_t>(EndCentral.ThisDisk()) + 1;
-    if (!Rebuilt && !LoadCentralRecords(cursor) && !RebuildFromLocalHeaders(cursor))
-        FailBadArchive();
+    if (!Rebuilt) {
+        if (LoadCentralRecords(cursor))
+            RefuseOverlappedComponents(cursor);
+        else if (!RebuildFromLocalHeaders(cursor))
+            FailBadArchive();
+    }
     if (Rebuilt) MergeCentralRecords(cursor);
     ReadMultiPartComment(cursor);
     CurrentPart = cursor.UsesStandIn() ? 0 : static_cast<int32_t>(EndCentral.ThisDisk());
@@ -186,6 +218,20 @@ bool TZipReader::LoadCentralRecords(ArchiveCursor& cursor) {
         if (added->ExtraFieldLength != 0) lastWithExtra = added;
     }
     return true;
+}
+
+// Entries that share bytes are refused: their declared sizes are not what the
+// archive holds. The walk over local headers finds entries one behind the
+// other and is not checked; neither is a directory read from a stand-in file,
+// whose central directory is not in the archive.
+void TZipReader::RefuseOverlappedComponents(ArchiveCursor& cursor) {
+    if (cursor.UsesStandIn() || MultiPartMode() != mpNone) return;
+    const uint64_t centralEnd = static_cast<uint64_t>(cursor.Position());
+    const uint64_t centralStart = std::min(EndCentral.CentralOffset(), centralEnd);
+    if (HasOverlappedComponents(*FDirectoryList, centralStart, centralEnd)) {
+        ForgetArchive();
+        throw EOverlappedComponents();
+    }
 }
 
 // Reads the next central record. One that does not read right behind an

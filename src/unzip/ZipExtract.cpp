@@ -4,6 +4,7 @@
 // exception is never left behind under its name.
 #include "ExtractRun.h"
 #include "FileSystem.h"
+#include "Hooks.h"
 #include "ScopedValue.h"
 #include "WildMatch.h"
 
@@ -127,9 +128,14 @@ void TZipReader::ExtractEntry(int32_t fileIndex, RunState& run) {
     // 1. the local header; 2. the output name; 3. the password;
     // 4. an existing file; 5. the output file.
     entry.LocateLocalHeader();
-    if (!entry.NameOutput() || !entry.AcceptPassword() || !entry.DecideOverwrite() ||
-        !entry.OpenOutput())
+    if (!entry.NameOutput()) return;
+    // No password opens strong encryption: the entry is not attempted.
+    if (FWorkingRecord->IsStronglyEncrypted()) {
+        PresentMessage(197, kStrStrongEncryption, kStrZipError, MB_OK);
+        DiscountSkippedEntry(*FWorkingRecord);
         return;
+    }
+    if (!entry.AcceptPassword() || !entry.DecideOverwrite() || !entry.OpenOutput()) return;
     HalfWrittenFile halfWritten(run.io.Output, TestOnly ? std::string() : entry.TempName());
     // 6. decoding; 7. closing, date and attributes; 8. the CRC verdict, the
     // file under its name and the events.

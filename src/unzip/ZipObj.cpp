@@ -366,6 +366,8 @@ void TEndCentral::Clear() {
     ZipComment.reset();
     CommentPosition = 0;
     Modified = false;
+    Zip64End.reset();
+    Zip64Locator.reset();
 }
 
 bool TEndCentral::ReadEndOfCentral(TStream& stream) {
@@ -385,6 +387,9 @@ bool TEndCentral::ReadEndOfCentral(TStream& stream) {
         }
     }
     if (found < 0) return false;
+    // ZIP64 records read before belong to another end record.
+    Zip64End.reset();
+    Zip64Locator.reset();
     const uint8_t* record = &buffer[static_cast<size_t>(found)];
     EndRecord.Signature = kEndOfCentralSignature;
     namespace at = end_of_central;

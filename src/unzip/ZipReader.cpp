@@ -6,6 +6,19 @@
 
 namespace quarlen {
 
+namespace {
+
+// File names differ in case only where the system's names do.
+bool SameFileName(const std::string& a, const std::string& b) {
+#ifdef _WIN32
+    return SameText(a, b);
+#else
+    return a == b;
+#endif
+}
+
+}  // namespace
+
 TZipReader::TZipReader(TComponent* owner)
     : TComponent(owner),
       FKeys(std::make_unique<ZipCryptoKeys>()),
@@ -20,7 +33,7 @@ void TZipReader::SetZipName(const std::string& value) {
         FZipName = value;
         return;
     }
-    if (SameText(value, FZipName)) return;
+    if (SameFileName(value, FZipName)) return;
     std::string name = value;
     if (!value.empty() && value.back() == '?') {
         const std::string folder = ExtractFileDir(value.substr(0, value.size() - 1));

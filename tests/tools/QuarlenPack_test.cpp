@@ -2,6 +2,7 @@
 // stand-alone archive that Debian's unzip lists and tests, the trailer),
 // re-packing, the refusals and --unpack.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "PlayerTrailer.h"
 #include "TestSupport.h"
@@ -26,7 +27,7 @@ class QuarlenPack : public ::testing::Test {
                       " && printf '<title>T</title> \"main?page=2\"' > pub/index.html"
                       " && head -c 200000 /dev/urandom > pub/pictures/photo.jpg"
                       " && seq 1 30000 > pub/pictures/list.txt"
-                      " && mkdir -p other && printf 'other movie' > other/main.swf"),
+                      " && mkdir -p other && printf 'CWS other movie' > other/main.swf"),
                   0);
         player = test::ReadFile(dir.File("player"));
     }
@@ -144,6 +145,79 @@ TEST_F(QuarlenPack, Refusals) {
         EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
         EXPECT_NE(Run("test -e out"), 0) << "no output after a refusal";
     }
+}
+
+// A main.swf the player cannot play is refused unless --force; files whose
+// path has no dot, which the player never unpacks, are warned of.
+TEST_F(QuarlenPack, PublicationsThePlayerWouldNotPlayInFull) {
+    ASSERT_EQ(
+        Run("mkdir -p html && printf '<html>' > html/main.swf"
+            " && (cd html && zip -q0 ../stored.zip main.swf && zip -q9 ../deflated.zip main.swf)"
+            " && mkdir -p nodot/sub && printf 'ZWS movie' > nodot/main.swf"
+            " && printf x > nodot/README && printf y > nodot/sub/LICENSE"
+            " && printf z > nodot/sub/ok.txt"),
+        0);
+    for (const char* publication : {"html", "stored.zip", "deflated.zip"}) {
+        SCOPED_TRACE(publication);
+        std::string messages;
+        EXPECT_EQ(Pack("player", publication, "out", &messages), 1);
+        EXPECT_EQ(messages, std::string("quarlen-pack: ") + publication +
+                                ": main.swf is not a Flash movie (it does not start with FWS, "
+                                "CWS or ZWS); --force packs it anyway\n");
+        EXPECT_NE(Run("test -e out"), 0);
+    }
+    std::string messages;
+    EXPECT_EQ(Run(Tool() + " --force --player player -o out html 2>&1", &messages), 0) << messages;
+    ASSERT_EQ(Run("rm out"), 0);
+
+    EXPECT_EQ(Pack("player", "nodot", "out", &messages), 0);
+    EXPECT_EQ(messages,
+              "quarlen-pack: warning: nodot: the player does not unpack README (no '.' in its "
+              "path)\n"
+              "quarlen-pack: warning: nodot: the player does not unpack sub/LICENSE (no '.' in "
+              "its path)\n");
+}
+
+// A folder or file that cannot be read is refused, not packed empty. Run as
+// an unprivileged user when the test runs as root, whom modes do not stop.
+TEST_F(QuarlenPack, UnreadableFilesAndFoldersAreRefused) {
+    std::string asUser;
+    if (geteuid() == 0) {
+        if (!test::HaveCommand("setpriv")) GTEST_SKIP() << "root without setpriv";
+        asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        ASSERT_EQ(Run("chmod -R a+rwX . && chmod a+rx " + Q(dir.Path())), 0);
+    }
+    const struct {
+        const char* make;
+        const char* refused;
+    } cases[] = {
+        {"mkdir -p pub/locked && printf x > pub/locked/a.txt && chmod 644 pub/locked",
+         "pub/locked/a.txt: "},
+        {"chmod 000 pub/locked", "pub/locked: "},
+        {"chmod 755 pub/locked && chmod 000 pub/index.html", "cannot read pub/index.html: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.make);
+        ASSERT_EQ(Run(c.make), 0);
+        std::string messages;
+        EXPECT_EQ(Run(asUser + Tool() + " --player player -o out pub 2>&1", &messages), 1)
+            << messages;
+        EXPECT_EQ(messages.find(std::string("quarlen-pack: ") + c.refused), 0u) << messages;
+        EXPECT_NE(Run("test -e out"), 0);
+    }
+}
+
+// A failed --unpack leaves no copy of the archive in the temporary folder.
+TEST_F(QuarlenPack, FailedUnpackLeavesNoTemporaryCopy) {
+    ASSERT_EQ(Pack("player", "pub", "out"), 0);
+    ASSERT_EQ(Run("mkdir tmp && printf x > blocked"), 0);
+    std::string messages;
+    // The destination cannot be created: a file is in its way.
+    EXPECT_EQ(Run("TMPDIR=tmp " + Tool() + " --unpack out blocked/dest 2>&1", &messages), 1)
+        << messages;
+    std::string left;
+    Run("ls -A tmp", &left);
+    EXPECT_EQ(left, "");
 }
 
 TEST_F(QuarlenPack, RefusesAPlayerOverTheSizeLimit) {

@@ -1,8 +1,10 @@
 // The buffered stream under the reader: an entry whose local header lies in
 // the last block of the previous entry's stored data, which the previous
-// entry's read moved straight to the caller without a copy.
+// entry's read moved straight to the caller without a copy. Such an archive
+// has overlapping components and is refused before anything is read.
 #include <gtest/gtest.h>
 
+#include "FileSystem.h"
 #include "TestSupport.h"
 #include "ZipBuilder.h"
 #include "ZipReader.h"
@@ -34,19 +36,15 @@ TEST(BufStrmArchive, HeaderInsideTheLastBlockOfTheEntryBeforeIt) {
     test::TempDir dir;
     test::WriteFile(dir.File("a.zip"), BuildZip(spec));
 
+    // The inner entry's header lies inside the outer entry's data: the
+    // archive's components overlap and it is refused as a whole.
     TZipReader reader;
     reader.SetZipName(dir.File("a.zip"));
     reader.SetDestDir(dir.File("out"));
     reader.DoAll = true;
-    std::vector<std::string> skipped;
-    reader.OnSkippingFile = [&](TObject*, TSkipReason, const std::string& name, int, bool&) {
-        skipped.push_back(name);
-    };
     ASSERT_EQ(reader.StreamBufferSize, 8192);
-    EXPECT_EQ(reader.ExtractSelected(), 2);
-    EXPECT_TRUE(skipped.empty());
-    EXPECT_EQ(test::ReadFile(dir.File("out/outer")), outerData);
-    EXPECT_EQ(test::ReadFile(dir.File("out/inner")), "inner data");
+    EXPECT_THROW(reader.ExtractSelected(), EOverlappedComponents);
+    EXPECT_FALSE(FileExists(dir.File("out/outer")));
 }
 
 }  // namespace

@@ -183,6 +183,27 @@ TEST(ZipDirectory, WalkStopsAfterAnEntryWithDataDescriptor) {
     EXPECT_EQ(z.Names(), (std::vector<std::string>{"b.txt", "dir\\A.txt"}));
 }
 
+// A descriptor with its signature is 16 bytes: the walk goes on behind it
+// when the local header gives the sizes.
+TEST(ZipDirectory, WalkSkipsADescriptorWithItsSignature) {
+    ZipSpec spec = ThreeEntries();
+    spec.entries[0].flags = 0x0008;  // sizes in the local header all the same
+    spec.withEndRecord = false;
+    spec.withCentral = false;
+    std::string bytes = BuildZip(spec);
+    const size_t afterData = 30 + 5 + 4;
+    std::string descriptor = "PK\x07\x08";
+    const uint32_t crc = test::Crc32Of("bbbb");
+    for (const uint32_t value : {crc, 4u, 4u})
+        for (int shift = 0; shift < 32; shift += 8)
+            descriptor += static_cast<char>((value >> shift) & 0xFF);
+    bytes.insert(afterData, descriptor);
+    Loaded z(bytes);
+    z.reader.IncompleteZipMode = izAssumeBad;
+    z.reader.ReadDirectory();
+    EXPECT_EQ(z.Names(), (std::vector<std::string>{"b.txt", "dir\\A.txt", "a.txt"}));
+}
+
 TEST(ZipDirectory, EmptyJunkAndMissingFiles) {
     {
         Loaded z("");
@@ -247,6 +268,104 @@ TEST(ZipDirectory, CancelFromTheMessagePumpStopsReading) {
     Hooks().processMessages = nullptr;
     EXPECT_EQ(z.reader.ZipName(), "");
     EXPECT_FALSE(z.reader.CancelRequested);
+}
+
+// Entries whose data runs into another entry or into the central directory
+// declare more than the archive holds: the directory is refused.
+TEST(ZipDirectory, OverlappedComponentsAreRefused) {
+    const struct {
+        const char* what;
+        size_t entry;
+        int64_t compressedSize;
+        int64_t centralOffset;
+    } cases[] = {
+        {"data into the next local header", 0, 10, -1},
+        {"data into the central directory", 2, 110, -1},
+        {"two entries on one kernel", 1, 4, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZipSpec spec = ThreeEntries();
+        spec.entries[c.entry].compressedSizeOverride = c.compressedSize;
+        spec.entries[c.entry].centralOffsetOverride = c.centralOffset;
+        Loaded z(BuildZip(spec));
+        try {
+            z.reader.ReadDirectory();
+            FAIL() << "loaded " << z.reader.Count() << " entries";
+        } catch (const EOverlappedComponents& e) {
+            EXPECT_STREQ(e.what(), "overlapped components (possible zip bomb)");
+        }
+        EXPECT_EQ(z.reader.Count(), 0);
+        EXPECT_EQ(z.reader.ZipName(), "");
+    }
+    // Entries that touch, end to start, are sound.
+    Loaded sound(BuildZip(ThreeEntries()));
+    sound.reader.ReadDirectory();
+    EXPECT_EQ(sound.reader.Count(), 3);
+}
+
+// Without an end record the walk finds entries one behind the other; it is
+// not refused for sizes that would overlap.
+TEST(ZipDirectory, TheWalkIsNotRefusedForOverlaps) {
+    ZipSpec spec = ThreeEntries();
+    spec.entries[0].compressedSizeOverride = 10;  // the walk skips into b.txt's neighbour
+    spec.withEndRecord = false;
+    Loaded z(BuildZip(spec));
+    z.reader.IncompleteZipMode = izAssumeBad;
+    z.reader.ReadDirectory();
+    EXPECT_TRUE(z.reader.Rebuilt);
+    EXPECT_GT(z.reader.Count(), 0);
+}
+
+// Reading another archive, or the same one again, starts from nothing.
+TEST(ZipDirectory, NothingOutlivesTheArchiveItWasReadFrom) {
+    {
+        // A walk, then the archive repaired: the central directory is read.
+        ZipSpec front = ThreeEntries();
+        front.prefix = std::string(500, 'j');
+        Loaded z(BuildZip(front));
+        z.reader.ReadDirectory();
+        ASSERT_TRUE(z.reader.Rebuilt);
+        struct stat before {};
+        ASSERT_EQ(stat(z.path.c_str(), &before), 0);
+        test::WriteFile(z.path, BuildZip(ThreeEntries()));
+        struct utimbuf later = {before.st_atime, before.st_mtime + 10};
+        ASSERT_EQ(utime(z.path.c_str(), &later), 0);
+        z.reader.ReadDirectory();
+        EXPECT_FALSE(z.reader.Rebuilt);
+        EXPECT_EQ(z.reader.Count(), 3);
+        EXPECT_EQ(z.reader.SortedView()->Entry(0)->VersionMadeBy, 0x031E);
+    }
+    {
+        // A ZIP64 archive, then one of 65,535 entries without ZIP64 records:
+        // its count is the escape value itself.
+        TZipReader reader;
+        reader.SetZipName(test::FixturePath("zip64-dd-yauzl.zip"));
+        reader.ReadDirectory();
+        ASSERT_TRUE(reader.EndCentral.Zip64End);
+        ZipSpec many;
+        for (int i = 0; i < 0xFFFF; ++i) many.entries.push_back(test::Entry(std::to_string(i), ""));
+        Loaded z(BuildZip(many));
+        reader.SetZipName(z.path);
+        reader.ReadDirectory();
+        EXPECT_FALSE(reader.EndCentral.Zip64End);
+        EXPECT_EQ(reader.Count(), 0xFFFF);
+    }
+    {
+        // Names that differ in case name different files.
+        test::TempDir dir;
+        test::WriteFile(dir.File("a.zip"), BuildZip(ThreeEntries()));
+        ZipSpec one;
+        one.entries = {test::Entry("only.txt", "1")};
+        test::WriteFile(dir.File("A.zip"), BuildZip(one));
+        TZipReader reader;
+        reader.SetZipName(dir.File("a.zip"));
+        reader.ReadDirectory();
+        EXPECT_EQ(reader.Count(), 3);
+        reader.SetZipName(dir.File("A.zip"));
+        reader.ReadDirectory();
+        EXPECT_EQ(reader.Count(), 1);
+    }
 }
 
 // Every fixture either loads or fails with one of the reader's exceptions.

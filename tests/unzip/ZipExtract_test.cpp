@@ -220,13 +220,39 @@ TEST(ZipExtract, UnknownMethod) {
     EXPECT_FALSE(FileExists(x.Out("data.bin")));
 }
 
+// No password opens strong encryption: the entry is not attempted and no
+// password is asked for.
+TEST(ZipExtract, StrongEncryptionIsNotAttempted) {
+    ZipSpec spec;
+    spec.entries = {Entry("strong.bin", std::string(40, 's')), Entry("plain.txt", "plain")};
+    spec.entries[0].flags = 0x0041;
+    Extraction x(BuildZip(spec));
+    x.reader.Password = "pw";
+    int asked = 0;
+    x.reader.OnBadPassword = [&](TObject*, int, std::string&) { ++asked; };
+    std::vector<std::string> messages;
+    x.reader.OnHandleMessage = [&](TObject*, int id, const std::string& text, const std::string&,
+                                   uint32_t,
+                                   int&) { messages.push_back(std::to_string(id) + ":" + text); };
+    EXPECT_EQ(x.ExtractAll(), 1);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(messages, (std::vector<std::string>{"197:Unsupported Encryption Method"}));
+    EXPECT_TRUE(x.skipped.empty());
+    EXPECT_FALSE(FileExists(x.Out("strong.bin")));
+    EXPECT_EQ(test::ReadFile(x.Out("plain.txt")), "plain");
+}
+
 TEST(ZipExtract, CutShortEntriesRaiseAndLeaveNoPartialFile) {
-    // The second entry claims more data than the archive holds.
+    // The second entry claims more data than the archive holds. Found by the
+    // walk: a central directory behind it would overlap the claimed data.
     ZipSpec spec;
     spec.entries = {Entry("first.txt", "first"), Entry("second.bin", std::string(100000, 's'))};
     spec.entries[1].compressedSizeOverride = 1000000;
     spec.entries[1].uncompressedSizeOverride = 1000000;
+    spec.withCentral = false;
+    spec.withEndRecord = false;
     Extraction x(BuildZip(spec));
+    x.reader.IncompleteZipMode = izAssumeBad;
     try {
         x.ExtractAll();
         FAIL() << "no exception";
@@ -284,6 +310,40 @@ TEST(ZipExtract, NothingLandsOutsideTheDestination) {
 }
 
 // Encrypted entries: (password given, handler answers) -> outcome.
+// A folder entry is not made through a link inside the destination, and a
+// name the system would cut at a NUL byte is refused.
+TEST(ZipExtract, FolderEntriesThroughLinksAndNamesWithNul) {
+    ZipSpec spec;
+    spec.entries = {Entry("link/made/", ""), Entry(std::string("cut\0.txt", 8), "c"),
+                    Entry("ok.txt", "ok")};
+    Extraction x(BuildZip(spec));
+    ASSERT_TRUE(ForceDirectories(x.Dest()));
+    ASSERT_TRUE(ForceDirectories(x.dir.File("elsewhere")));
+    ASSERT_EQ(symlink(x.dir.File("elsewhere").c_str(), x.Out("link").c_str()), 0);
+    x.ExtractAll();
+    EXPECT_EQ(test::ReadFile(x.Out("ok.txt")), "ok");
+    EXPECT_FALSE(DirectoryExists(x.dir.File("elsewhere/made")));
+    EXPECT_FALSE(FileExists(x.Out("cut")));
+    EXPECT_EQ(x.skipped, (std::vector<std::string>{"3:" + x.Out(std::string("cut\0.txt", 8))}));
+}
+
+// A skipped entry's bytes leave the run's total, so that the run still ends
+// at 100 percent.
+TEST(ZipExtract, SkippedEntriesLeaveTheTotal) {
+    ZipSpec spec;
+    spec.entries = {Entry("kept.txt", std::string(3000, 'k')),
+                    Entry("new.txt", std::string(1000, 'n'))};
+    Extraction x(BuildZip(spec));
+    ASSERT_TRUE(ForceDirectories(x.Dest()));
+    test::WriteFile(x.Out("kept.txt"), "old");
+    x.reader.OverwriteMode = Never;
+    int lastPercent = -1;
+    x.reader.OnTotalPercentDone = [&](TObject*, int percent) { lastPercent = percent; };
+    EXPECT_EQ(x.ExtractAll(), 1);
+    EXPECT_EQ(x.reader.TotalBytes, 1000);
+    EXPECT_EQ(lastPercent, 100);
+}
+
 TEST(ZipExtract, PasswordsAndRetries) {
     const std::string archive = test::FixturePath("zipcrypto-stored-8files-pwtest.zip");
     const std::string bytes = test::ReadFile(archive);

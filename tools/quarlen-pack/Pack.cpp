@@ -8,6 +8,7 @@
 #include "FileSystem.h"
 #include "Hooks.h"
 #include "LittleEndian.h"
+#include "MovieCheck.h"
 #include "PlayerTrailer.h"
 #include "Progress.h"
 #include "UserFolders.h"
@@ -104,6 +105,8 @@ void ListTree(const std::string& folder, const std::string& prefix,
         const std::string path = IncludeTrailingPathDelimiter(folder) + item.Name;
         TFileInfo info;
         const bool known = GetFileInfo(path, info);
+        // What cannot be looked at cannot be packed; a link to nothing is skipped.
+        if (!known && !item.SymLink) throw PackError(path + ": " + Reason());
         const bool isDirectory = known && info.Directory && !item.SymLink;
         if (!isDirectory && !(known && info.RegularFile)) {
             std::fprintf(stderr, "quarlen-pack: skipping %s: not a regular file or folder\n",
@@ -238,15 +241,26 @@ std::optional<CarriedArchive> FindCarriedArchive(const std::string& playerPath) 
     return CarriedArchive{*offset, archiveEnd - *offset};
 }
 
-void CheckPublicationArchive(const std::string& path, const std::string& shownName) {
+void CheckPublicationArchive(const std::string& path, const std::string& shownName, bool force) {
     TZipReader reader;
     LoadDirectory(reader, path, shownName);
-    bool haveMovie = false;
+    const TZipHeaderInfo* movie = nullptr;
     for (int32_t i = 0; i < reader.Count(); ++i) {
         const TZipHeaderInfo& entry = *reader.DirectoryList()->Entry(i);
-        if (entry.Directory.empty() && entry.FileName == "main.swf") haveMovie = true;
+        if (entry.Directory.empty() && entry.FileName == "main.swf") movie = &entry;
     }
-    if (!haveMovie) throw PackError(shownName + ": no main.swf at the root of the publication");
+    if (movie == nullptr)
+        throw PackError(shownName + ": no main.swf at the root of the publication");
+    const std::optional<std::string> start = LeadingBytes(path, *movie);
+    if (start && !HasMovieSignature(*start) && !force)
+        throw PackError(shownName +
+                        ": main.swf is not a Flash movie (it does not start with FWS, CWS or "
+                        "ZWS); --force packs it anyway");
+    for (const std::string& name : EntriesThePlayerLeavesOut(reader))
+        std::fprintf(stderr,
+                     "quarlen-pack: warning: %s: the player does not unpack %s "
+                     "(no '.' in its path)\n",
+                     shownName.c_str(), name.c_str());
     reader.TestOnly = true;
     TFileInfo info;
     Progress progress("testing", GetFileInfo(path, info) ? info.Size : 0);
@@ -282,7 +296,7 @@ std::string PublicationArchive(const std::string& publication, uint64_t maxArchi
 }  // namespace
 
 void PackPlayer(const std::string& playerPath, const std::string& publication,
-                const std::string& outputPath) {
+                const std::string& outputPath, bool force) {
     TFileInfo player;
     if (!GetFileInfo(playerPath, player) || !player.RegularFile)
         throw PackError(playerPath + ": no player program there (use --player)");
@@ -295,7 +309,7 @@ void PackPlayer(const std::string& playerPath, const std::string& publication,
     std::optional<TempFile> zipped;
     const std::string archivePath =
         PublicationArchive(publication, kMaxPlayerBytes - kTrailerSize - imageBytes, zipped);
-    CheckPublicationArchive(archivePath, publication);
+    CheckPublicationArchive(archivePath, publication, force);
 
     const std::unique_ptr<TFileStream> archive = OpenOrThrow(archivePath, fmOpenRead);
     const uint64_t archiveBytes = InfoOrThrow(archivePath).Size;

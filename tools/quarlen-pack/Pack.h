@@ -24,15 +24,16 @@ struct CarriedArchive {
 // program image.
 std::optional<CarriedArchive> FindCarriedArchive(const std::string& playerPath);
 
-// Throws unless the archive at path has main.swf at its root and the reader
-// lists and tests every entry cleanly. shownName names it in messages.
-void CheckPublicationArchive(const std::string& path, const std::string& shownName);
+// Throws unless the archive at path has main.swf at its root, a Flash movie
+// (unless force), and the reader lists and tests every entry cleanly; warns
+// of files the player would not unpack. shownName names it in messages.
+void CheckPublicationArchive(const std::string& path, const std::string& shownName, bool force);
 
 // OUT = the player's image (a publication it carries cut off) + the
 // publication as a ZIP archive + the trailer. publication is a folder or a
-// ZIP file.
+// ZIP file; force packs a main.swf that is not a Flash movie.
 void PackPlayer(const std::string& playerPath, const std::string& publication,
-                const std::string& outputPath);
+                const std::string& outputPath, bool force = false);
 
 // Extracts the publication that a player carries into destDir.
 void UnpackPlayer(const std::string& playerPath, const std::string& destDir);

@@ -20,7 +20,7 @@ constexpr int kExitUsage = 2;
 
 void PrintUsage() {
     std::printf(
-        "usage: quarlen-pack [--player FILE] -o OUT PUBLICATION\n"
+        "usage: quarlen-pack [--player FILE] [--force] -o OUT PUBLICATION\n"
         "       quarlen-pack --unpack PLAYER DIR\n"
         "\n"
         "Builds OUT, a player that carries PUBLICATION (a folder or a ZIP file with\n"
@@ -29,6 +29,7 @@ void PrintUsage() {
         "\n"
         "  --player FILE  the player program (default: quarlen beside quarlen-pack)\n"
         "  -o OUT         the player to write\n"
+        "  --force        pack a main.swf that is not a Flash movie\n"
         "  --unpack       extract the publication of PLAYER into DIR (existing files\n"
         "                 are replaced)\n"
         "  -h, --help     show this help\n");
@@ -45,6 +46,7 @@ std::string DefaultPlayer(const char* argv0) {
 struct Options {
     bool help = false;
     bool unpack = false;
+    bool force = false;
     std::string player;
     std::string output;
     std::vector<std::string> operands;
@@ -65,6 +67,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             options.help = true;
         } else if (arg == "--unpack") {
             options.unpack = true;
+        } else if (arg == "--force") {
+            options.force = true;
         } else if (arg == "--player") {
             if (!value(options.player)) return false;
         } else if (arg == "-o") {
@@ -78,7 +82,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     }
     if (options.help) return true;
     if (options.unpack) {
-        if (options.operands.size() != 2 || !options.output.empty() || !options.player.empty()) {
+        if (options.operands.size() != 2 || !options.output.empty() || !options.player.empty() ||
+            options.force) {
             error = "--unpack takes a player and a folder, and no other option";
             return false;
         }
@@ -108,7 +113,7 @@ int main(int argc, char** argv) {
         } else {
             const std::string player =
                 options.player.empty() ? DefaultPlayer(argv[0]) : options.player;
-            PackPlayer(player, options.operands[0], options.output);
+            PackPlayer(player, options.operands[0], options.output, options.force);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quarlen-pack: %s\n", e.what());

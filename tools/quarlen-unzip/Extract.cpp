@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "Hooks.h"
@@ -24,6 +26,14 @@ struct Outcome {
     int unsupported = 0;
     bool entryUnsupported = false;
 };
+
+// patterns: in lower case, with the archive's separators.
+bool MatchesAny(const std::vector<std::string>& patterns, const TZipHeaderInfo& entry) {
+    const std::string path = LowerCase(entry.Directory + entry.FileName);
+    for (const std::string& pattern : patterns)
+        if (WildcardMatch(pattern, path)) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -54,19 +64,31 @@ int ExtractArchive(TZipReader& reader, const Options& options) {
         excludes.push_back(LowerCase(ToStoredSeparators(pattern)));
 
     if (!options.quiet) std::printf("Archive:  %s\n", options.archive.c_str());
+    // Exclusions take entries out of the selection, folders as well as files,
+    // before any is extracted.
     reader.OnStartUnZipInfo = [&](TObject*, int numFiles, int64_t, bool&) {
         outcome.selected = numFiles;
+        for (int32_t i = 0; !excludes.empty() && i < reader.Count(); ++i) {
+            TZipHeaderInfo& entry = *reader.SortedView()->Entry(i);
+            if (!entry.Selected || !MatchesAny(excludes, entry)) continue;
+            entry.Selected = false;
+            --outcome.selected;
+            const uint64_t size = std::min<uint64_t>(entry.UncompressedSize(), INT64_MAX);
+            reader.TotalBytes =
+                std::max<int64_t>(0, reader.TotalBytes - static_cast<int64_t>(size));
+        }
     };
     reader.OnStartUnZip = [&](TObject*, int index, std::string&, bool& skip) {
         const TZipHeaderInfo& entry = *reader.SortedView()->Entry(index);
-        const std::string path = LowerCase(entry.Directory + entry.FileName);
-        for (const std::string& pattern : excludes)
-            if (WildcardMatch(pattern, path)) skip = true;
-        if (skip) --outcome.selected;
         outcome.entryUnsupported = false;
         // An entry the reader cannot decode is reported, not attempted (an
         // encrypted one would otherwise ask for a password first).
-        if (!skip && !TZipReader::IsSupportedMethod(entry.CompressionMethod)) {
+        if (entry.IsStronglyEncrypted()) {
+            skip = true;
+            ++outcome.unsupported;
+            warn("skipping: " + DisplayName(entry) +
+                 "  unsupported encryption (strong encryption)");
+        } else if (!TZipReader::IsSupportedMethod(entry.CompressionMethod)) {
             skip = true;
             ++outcome.unsupported;
             warn("skipping: " + DisplayName(entry) + "  unsupported compression method " +

@@ -51,6 +51,9 @@ int LoadArchive(TZipReader& reader, const Options& options) {
     } catch (const EMultiPartUnsupported& e) {
         Fail(options.archive, e.what());
         return kExitSevereFormatError;
+    } catch (const EOverlappedComponents& e) {
+        Fail(options.archive, e.what());
+        return kExitSevereFormatError;
     } catch (const EBadZipFile& e) {
         Fail(options.archive, std::string(e.what()) + " (no readable entries found)");
         return kExitSevereFormatError;

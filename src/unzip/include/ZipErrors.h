@@ -26,12 +26,14 @@ constexpr const char* kStrReplaceExisting = "Replace existing file ";
 constexpr const char* kStrFileExistsAlert = "File Exists Alert";
 constexpr const char* kStrUnknownMethod = "Unknown Compression Method";
 constexpr const char* kStrZipError = "Zip Error";
+constexpr const char* kStrStrongEncryption = "Unsupported Encryption Method";
 constexpr const char* kStrBiggerThanUncompressed = "File is larger than uncompressed size!";
 constexpr const char* kStrCantWrite = "Cant write uncompressed file";
 constexpr const char* kStrCanceledNewDisk = "User canceled loading new disk.";
 constexpr const char* kStrCanceledBufferUnzip = "User canceled Buffered Memory UnZip";
 constexpr const char* kStrMultiPartUnsupported =
     "This archive is one part of a multi-part set; multi-part sets cannot be read yet";
+constexpr const char* kStrOverlappedComponents = "overlapped components (possible zip bomb)";
 
 class EZipException : public Exception {
     using Exception::Exception;
@@ -78,6 +80,13 @@ class EUnexpectedEndOfData : public Exception {
 class EMultiPartUnsupported : public EZipException {
   public:
     EMultiPartUnsupported() : EZipException(kStrMultiPartUnsupported) {}
+};
+
+// An archive whose entries share bytes with each other or with the central
+// directory: a few kilobytes can then declare gigabytes.
+class EOverlappedComponents : public EZipException {
+  public:
+    EOverlappedComponents() : EZipException(kStrOverlappedComponents) {}
 };
 
 class EZLibError : public Exception {

@@ -106,6 +106,7 @@ constexpr int kCommentLength = 20;
 
 constexpr uint16_t kFlagEncrypted = 0x0001;
 constexpr uint16_t kFlagDataDescriptor = 0x0008;
+constexpr uint16_t kFlagStrongEncryption = 0x0040;
 constexpr uint16_t kFlagUtf8Names = 0x0800;
 
 // Compression methods: 1-6 are the older PKZIP methods (Shrinking, Reducing
@@ -207,6 +208,9 @@ class TZipHeaderInfo : public TPersistent {
     bool HasComment() const { return FileCommentLength != 0; }
     bool IsEncrypted() const { return (Flags & kFlagEncrypted) != 0; }
     bool HasDataDescriptor() const { return (Flags & kFlagDataDescriptor) != 0; }
+    // Encrypted by a scheme other than the traditional one, which this reader
+    // cannot decipher.
+    bool IsStronglyEncrypted() const { return (Flags & kFlagStrongEncryption) != 0; }
 
     uint64_t CompressedSize() const;
     uint64_t UncompressedSize() const;
@@ -278,8 +282,7 @@ class TEndCentral : public TPersistent {
     std::unique_ptr<TZip64EndRecord> Zip64End;
     std::unique_ptr<TZip64Locator> Zip64Locator;
 
-    // Resets the end record and drops the comment; ZIP64 data read for an
-    // earlier archive stays (it is only consulted behind escape values).
+    // Resets the end record, its ZIP64 records and the comment.
     void Clear();
     // Finds the end record nearest to the end of the stream and reads it (and
     // the ZIP64 records it points to).

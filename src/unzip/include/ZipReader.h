@@ -190,6 +190,7 @@ class TZipReader : public TComponent {
     void EnterCentralDirectory(ArchiveCursor& cursor);
     void HandleMissingEndRecord(ArchiveCursor& cursor);
     bool LoadCentralRecords(ArchiveCursor& cursor);
+    void RefuseOverlappedComponents(ArchiveCursor& cursor);
     bool ReadCentralRecord(ArchiveCursor& cursor, TZipHeaderInfo& record,
                            TZipHeaderInfo*& lastWithExtra);
     void MergeCentralRecords(ArchiveCursor& cursor);
