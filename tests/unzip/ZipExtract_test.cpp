@@ -309,7 +309,6 @@ TEST(ZipExtract, NothingLandsOutsideTheDestination) {
     EXPECT_EQ(x.skipped, (std::vector<std::string>{"3:" + x.Out("link/evil6.txt")}));
 }
 
-// Encrypted entries: (password given, handler answers) -> outcome.
 // A folder entry is not made through a link inside the destination, and a
 // name the system would cut at a NUL byte is refused.
 TEST(ZipExtract, FolderEntriesThroughLinksAndNamesWithNul) {
@@ -324,7 +323,9 @@ TEST(ZipExtract, FolderEntriesThroughLinksAndNamesWithNul) {
     EXPECT_EQ(test::ReadFile(x.Out("ok.txt")), "ok");
     EXPECT_FALSE(DirectoryExists(x.dir.File("elsewhere/made")));
     EXPECT_FALSE(FileExists(x.Out("cut")));
-    EXPECT_EQ(x.skipped, (std::vector<std::string>{"3:" + x.Out(std::string("cut\0.txt", 8))}));
+    // The folder entry is reported like a file through a link: cannot create.
+    EXPECT_EQ(x.skipped, (std::vector<std::string>{"3:" + x.Out("link/made/"),
+                                                   "3:" + x.Out(std::string("cut\0.txt", 8))}));
 }
 
 // A skipped entry's bytes leave the run's total, so that the run still ends
@@ -344,6 +345,7 @@ TEST(ZipExtract, SkippedEntriesLeaveTheTotal) {
     EXPECT_EQ(lastPercent, 100);
 }
 
+// Encrypted entries: (password given, handler answers) -> outcome.
 TEST(ZipExtract, PasswordsAndRetries) {
     const std::string archive = test::FixturePath("zipcrypto-stored-8files-pwtest.zip");
     const std::string bytes = test::ReadFile(archive);
