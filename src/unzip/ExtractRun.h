@@ -125,6 +125,7 @@ class TZipReader::EntryExtraction {
     TZipHeaderInfo& FEntry;
     std::string FName;  // the output path
     int64_t FLocalHeaderLength = 0;
+    bool FDataDamaged = false;  // the data did not decode
 };
 
 }  // namespace quarlen
