@@ -7,6 +7,7 @@
 #include "LittleEndian.h"
 #include "MethodTable.h"
 #include "OutputNaming.h"
+#include "ScopedValue.h"
 
 namespace quarlen {
 
@@ -223,9 +224,10 @@ bool TZipReader::EntryExtraction::MayReplaceExisting() {
 }
 
 // Decodes the entry's data into the output through its method's decoder.
-// False when the data does not fit the entry: more of it than declared, or,
-// in an encrypted entry, data that does not inflate (the mark of a wrong
-// password that passed the one-byte check).
+// False when the data does not fit the entry: more of it than declared, or
+// data that does not decode (in an encrypted entry the mark of a wrong
+// password that passed the one-byte check, otherwise damage). One damaged
+// entry fails alone, as a CRC failure does; the run goes on.
 bool TZipReader::EntryExtraction::Decode() {
     FRun.cursor.Seek(ClampToInt64(FEntry.RelativeOffset()), soBeginning);
     FRun.cursor.Seek(FLocalHeaderLength +
@@ -245,7 +247,7 @@ bool TZipReader::EntryExtraction::Decode() {
     } catch (const EBiggerThanUncompressed&) {
         return false;
     } catch (const EZCompressionError&) {
-        if (!FEntry.IsEncrypted()) throw;
+        FDataDamaged = !FEntry.IsEncrypted();
         return false;
     }
     if (FRun.state.BytesWritten >= ClampToInt64(FEntry.UncompressedSize())) return true;
@@ -286,6 +288,7 @@ void TZipReader::EntryExtraction::ReportExtracted() {
 // one from OnBadPassword the entry runs again.
 void TZipReader::EntryExtraction::ReportFailed() {
     if (!FEntry.IsEncrypted()) {
+        const ScopedValue damaged(FReader.DataDamaged, FDataDamaged);
         if (FReader.OnBadCRC)
             FReader.OnBadCRC(&FReader, static_cast<int32_t>(FReader.RunningCRC),
                              static_cast<int32_t>(FEntry.CRC32), FIndex);

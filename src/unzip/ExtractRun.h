@@ -132,6 +132,7 @@ class TZipReader::EntryExtraction {
     std::string FTempName;  // the file written, beside FName
     TLFNFileStream* FFile = nullptr;
     int64_t FLocalHeaderLength = 0;
+    bool FDataDamaged = false;  // the data did not decode
 };
 
 }  // namespace quarlen

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "ArchiveCursor.h"
+#include "ExtractRun.h"
 #include "FileSystem.h"
+#include "LittleEndian.h"
 #include "ScopedValue.h"
 
 namespace quarlen {
@@ -131,6 +133,8 @@ void TZipReader::LoadDirectory() {
     // Nothing of an earlier reading counts for this one.
     EndCentral.Clear();
     Rebuilt = false;
+    ExtraBytes = 0;
+    UncountedEntries = 0;
     if (FindEndRecord(cursor))
         EnterCentralDirectory(cursor);
     else
@@ -176,7 +180,31 @@ void TZipReader::EnterCentralDirectory(ArchiveCursor& cursor) {
     cursor.DecideKindOfSet(EndCentral.ThisDisk());
     if (EndCentral.TotalEntries() == 0) return;
     cursor.GoToDisk(EndCentral.StartCentralDisk());
-    cursor.Seek(standIn ? 0 : ClampedOffset(EndCentral.CentralOffset()), soBeginning);
+    if (!standIn) ExtraBytes = FindExtraBytes(cursor);
+    cursor.Seek(standIn ? 0 : SaturatingAdd(ClampedOffset(EndCentral.CentralOffset()), ExtraBytes),
+                soBeginning);
+}
+
+// Data put in front of an archive whose offsets were not adjusted: the
+// central directory ends where the (ZIP64) end record really stands, not
+// where its offset and size say. The difference is taken only when the
+// first central header is not at the offset given but is at the moved one.
+int64_t TZipReader::FindExtraBytes(ArchiveCursor& cursor) {
+    if (EndCentral.ThisDisk() != 0) return 0;
+    const int64_t realEnd = EndCentral.Zip64EndPosition >= 0 ? EndCentral.Zip64EndPosition
+                                                             : EndCentral.EndRecordPosition;
+    const int64_t offset = ClampedOffset(EndCentral.CentralOffset());
+    const int64_t declaredEnd = SaturatingAdd(offset, ClampedOffset(EndCentral.CentralSize()));
+    if (declaredEnd >= realEnd) return 0;
+    const int64_t extra = realEnd - declaredEnd;
+    if (CentralHeaderAt(cursor, offset) || !CentralHeaderAt(cursor, offset + extra)) return 0;
+    return extra;
+}
+
+bool TZipReader::CentralHeaderAt(ArchiveCursor& cursor, int64_t position) {
+    uint8_t signature[4] = {};
+    cursor.Seek(position, soBeginning);
+    return cursor.Read(signature, 4) == 4 && GetLE32(signature) == kCentralHeaderSignature;
 }
 
 // No end record: IncompleteZipMode, which OnInCompleteZip may change, takes
@@ -199,24 +227,9 @@ void TZipReader::FailBadArchive() {
 // name one local header.
 bool TZipReader::LoadCentralRecords(ArchiveCursor& cursor) {
     TZipHeaderInfo* lastWithExtra = nullptr;
-    for (uint64_t i = 0; i < EndCentral.TotalEntries(); ++i) {
-        CheckForCancel();
-        std::unique_ptr<TZipHeaderInfo> record(NewHeaderInfo());
-        if (!ReadCentralRecord(cursor, *record, lastWithExtra)) {
-            if (MultiPartMode() != mpNone) FailBadArchive();
-            return false;
-        }
-        try {
-            FDirectoryList->Add(record.get());
-        } catch (const EListError&) {
-            return false;
-        }
-        TZipHeaderInfo* added = record.release();
-        if (EndCentral.ThisDisk() != 0 && added->HasComment()) ReadFileCommentOf(*added);
-        cursor.Seek(static_cast<int64_t>(added->ExtraFieldLength) + added->FileCommentLength,
-                    soCurrent);
-        if (added->ExtraFieldLength != 0) lastWithExtra = added;
-    }
+    for (uint64_t i = 0; i < EndCentral.TotalEntries(); ++i)
+        if (!AddCentralRecord(cursor, lastWithExtra)) return false;
+    LoadUncountedRecords(cursor, lastWithExtra);
     return true;
 }
 
@@ -227,10 +240,53 @@ bool TZipReader::LoadCentralRecords(ArchiveCursor& cursor) {
 void TZipReader::RefuseOverlappedComponents(ArchiveCursor& cursor) {
     if (cursor.UsesStandIn() || MultiPartMode() != mpNone) return;
     const uint64_t centralEnd = static_cast<uint64_t>(cursor.Position());
-    const uint64_t centralStart = std::min(EndCentral.CentralOffset(), centralEnd);
+    // Where the central directory really starts: moved, like every local
+    // header, by the bytes found in front of the archive.
+    const uint64_t centralStart = std::min(
+        static_cast<uint64_t>(SaturatingAdd(ClampedOffset(EndCentral.CentralOffset()), ExtraBytes)),
+        centralEnd);
     if (HasOverlappedComponents(*FDirectoryList, centralStart, centralEnd)) {
         ForgetArchive();
         throw EOverlappedComponents();
+    }
+}
+
+// Reads the next central record into the directory; its local header offset
+// is moved by the bytes found in front of the archive.
+bool TZipReader::AddCentralRecord(ArchiveCursor& cursor, TZipHeaderInfo*& lastWithExtra) {
+    CheckForCancel();
+    std::unique_ptr<TZipHeaderInfo> record(NewHeaderInfo());
+    if (!ReadCentralRecord(cursor, *record, lastWithExtra)) {
+        if (MultiPartMode() != mpNone) FailBadArchive();
+        return false;
+    }
+    if (ExtraBytes != 0) record->SetRelativeOffset(record->RelativeOffset() + ExtraBytes);
+    try {
+        FDirectoryList->Add(record.get());
+    } catch (const EListError&) {
+        return false;
+    }
+    TZipHeaderInfo* added = record.release();
+    if (EndCentral.ThisDisk() != 0 && added->HasComment()) ReadFileCommentOf(*added);
+    cursor.Seek(static_cast<int64_t>(added->ExtraFieldLength) + added->FileCommentLength,
+                soCurrent);
+    if (added->ExtraFieldLength != 0) lastWithExtra = added;
+    return true;
+}
+
+// An end record that counts fewer entries than the central directory holds
+// would hide the rest: the records that follow, up to where the directory
+// really ends, are read too (and counted in UncountedEntries).
+void TZipReader::LoadUncountedRecords(ArchiveCursor& cursor, TZipHeaderInfo*& lastWithExtra) {
+    if (cursor.UsesStandIn() || MultiPartMode() != mpNone) return;
+    const int64_t realEnd = EndCentral.Zip64EndPosition >= 0 ? EndCentral.Zip64EndPosition
+                                                             : EndCentral.EndRecordPosition;
+    for (;;) {
+        const int64_t position = cursor.Position();
+        if (position >= realEnd || !CentralHeaderAt(cursor, position)) break;
+        cursor.Seek(position, soBeginning);
+        if (!AddCentralRecord(cursor, lastWithExtra)) break;
+        ++UncountedEntries;
     }
 }
 

@@ -400,7 +400,9 @@ bool TEndCentral::ReadEndOfCentral(TStream& stream) {
     EndRecord.CentralSize = GetLE32(record + at::kCentralSize);
     EndRecord.CentralOffset = GetLE32(record + at::kCentralOffset);
     EndRecord.CommentLength = GetLE16(record + at::kCommentLength);
-    CommentPosition = size - window + found + kEndOfCentralSize;
+    EndRecordPosition = size - window + found;
+    CommentPosition = EndRecordPosition + kEndOfCentralSize;
+    Zip64EndPosition = -1;
 
     if (found >= kZip64LocatorSize &&
         GetLE32(record - kZip64LocatorSize) == kZip64LocatorSignature) {
@@ -410,12 +412,16 @@ bool TEndCentral::ReadEndOfCentral(TStream& stream) {
         Zip64Locator->Zip64EndDisk = GetLE32(locator + 4);
         Zip64Locator->Zip64EndOffset = GetLE64(locator + 8);
         Zip64Locator->TotalDisks = GetLE32(locator + 16);
-        // The record is taken as it comes: a short read leaves zeros behind.
+        // The record is looked for where the locator says, then right in
+        // front of the locator (where it stands when data in front of the
+        // archive moved it); without its signature it is not taken at all.
         uint8_t end[kZip64EndSize] = {};
+        const int64_t locatorPosition = EndRecordPosition - kZip64LocatorSize;
         const uint64_t offset = Zip64Locator->Zip64EndOffset;
-        if (offset <= static_cast<uint64_t>(INT64_MAX)) {
-            stream.Seek(static_cast<int64_t>(offset), soBeginning);
-            stream.Read(end, kZip64EndSize);
+        if (!ReadZip64EndAt(stream, offset, end) &&
+            !ReadZip64EndAt(stream, static_cast<uint64_t>(locatorPosition - kZip64EndSize), end)) {
+            Zip64End.reset();
+            return true;
         }
         TZip64EndRecord& z = EnsureZip64End();
         z.Signature = GetLE32(end);
@@ -430,6 +436,19 @@ bool TEndCentral::ReadEndOfCentral(TStream& stream) {
         z.CentralOffset = GetLE64(end + 48);
     }
     return true;
+}
+
+bool TEndCentral::ReadZip64EndAt(TStream& stream, uint64_t offset, uint8_t* end) {
+    if (offset > static_cast<uint64_t>(EndRecordPosition)) return false;
+    stream.Seek(static_cast<int64_t>(offset), soBeginning);
+    if (stream.Read(end, kZip64EndSize) != kZip64EndSize || GetLE32(end) != kZip64EndSignature)
+        return false;
+    Zip64EndPosition = static_cast<int64_t>(offset);
+    return true;
+}
+
+uint64_t TEndCentral::CentralSize() const {
+    return WideValue(EndRecord.CentralSize, Zip64End ? &Zip64End->CentralSize : nullptr);
 }
 
 void TEndCentral::SetZipComment(const std::string& text) {

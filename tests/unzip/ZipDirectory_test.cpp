@@ -95,27 +95,116 @@ TEST(ZipDirectory, ReadsAgainOnlyWhenTheFileChanged) {
     EXPECT_EQ(z.reader.Count(), 2);
 }
 
-TEST(ZipDirectory, UnadjustedDataInFrontIsRecoveredByTheWalk) {
+// Data in front whose length the offsets do not count: the end record
+// stands that many bytes behind where the central directory's offset and
+// size say it ends, so the directory is read that much further on.
+TEST(ZipDirectory, UnadjustedDataInFrontIsCountedFromTheEndRecord) {
     ZipSpec spec = ThreeEntries();
     spec.prefix = std::string(500, 'j');
-    const std::string bytes = BuildZip(spec);
-    Loaded z(bytes);
+    Loaded z(BuildZip(spec));
     z.reader.ReadDirectory();
-    EXPECT_TRUE(z.reader.Rebuilt);
+    EXPECT_FALSE(z.reader.Rebuilt);
+    EXPECT_EQ(z.reader.ExtraBytes, 500);
     ASSERT_EQ(z.reader.Count(), 3);
     EXPECT_EQ(z.Names(), (std::vector<std::string>{"b.txt", "dir\\A.txt", "a.txt"}));
-    // The central records name other offsets: entries keep local data only.
-    EXPECT_EQ(z.reader.SortedView()->Entry(0)->VersionMadeBy, 0);
-    EXPECT_EQ(z.reader.SortedView()->Entry(0)->RelativeOffset(), 500u);
+    // The central records are kept, their offsets moved.
+    const TZipHeaderInfo& first = *z.reader.SortedView()->Entry(0);
+    EXPECT_EQ(first.VersionMadeBy, 0x031E);
+    EXPECT_EQ(first.ExternalAttributes, 0x81A40000u);
+    EXPECT_EQ(first.RelativeOffset(), 500u);
+    EXPECT_EQ(z.reader.FileComment(0), "");
 
+    // A JDK module: four bytes in front, sizes in data descriptors (which a
+    // walk cannot step over); every entry reads and tests.
+    ZipSpec module = ThreeEntries();
+    module.prefix = std::string("JM\1\0", 4);
+    for (ZipEntrySpec& entry : module.entries) entry.dataDescriptor = true;
+    Loaded jmod(BuildZip(module), "java.base.jmod");
+    jmod.reader.ReadDirectory();
+    EXPECT_EQ(jmod.reader.ExtraBytes, 4);
+    EXPECT_EQ(jmod.Names(), (std::vector<std::string>{"b.txt", "dir\\A.txt", "a.txt"}));
+    jmod.reader.TestOnly = true;
+    jmod.reader.DoAll = true;
+    EXPECT_EQ(jmod.reader.ExtractSelected(), 3);
+
+    // An archive whose offsets are right has none.
+    Loaded plain(BuildZip(ThreeEntries()));
+    plain.reader.ReadDirectory();
+    EXPECT_EQ(plain.reader.ExtraBytes, 0);
+}
+
+TEST(ZipDirectory, WalkSkipsTheProgramImageOfAnExecutable) {
     // Named ".exe", the walk skips the first 14000 bytes.
     ZipSpec big = ThreeEntries();
     big.prefix = std::string(100, 'j');
     big.entries[0].data = std::string(20000, 'b');
+    big.withEndRecord = false;
     Loaded exe(BuildZip(big), "player.EXE");
+    exe.reader.IncompleteZipMode = izAssumeBad;
     exe.reader.ReadDirectory();
     EXPECT_TRUE(exe.reader.Rebuilt);
     EXPECT_EQ(exe.Names(), (std::vector<std::string>{"dir\\A.txt", "a.txt"}));
+}
+
+// The end record of bytes, at its place at the end.
+size_t EndRecordAt(const std::string& bytes) {
+    return bytes.rfind("PK\5\6");
+}
+
+std::string Le(uint64_t value, int size) {
+    std::string out;
+    for (int i = 0; i < size; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// bytes with a ZIP64 end record (holding the true count, size and offset)
+// and a locator that says it stands at locatorOffset; the end record holds
+// the escape values.
+std::string WithZip64End(const std::string& bytes, uint64_t locatorOffset, bool signature) {
+    const size_t end = EndRecordAt(bytes);
+    const uint64_t count = static_cast<uint8_t>(bytes[end + 10]);
+    const uint64_t size = static_cast<uint8_t>(bytes[end + 12]) |
+                          (static_cast<uint64_t>(static_cast<uint8_t>(bytes[end + 13])) << 8);
+    uint64_t offset = 0;
+    for (int i = 3; i >= 0; --i) offset = (offset << 8) | static_cast<uint8_t>(bytes[end + 16 + i]);
+    const std::string zip64End = Le(signature ? 0x06064b50 : 0x01020304, 4) + Le(44, 8) +
+                                 Le(45, 2) + Le(45, 2) + Le(0, 4) + Le(0, 4) + Le(count, 8) +
+                                 Le(count, 8) + Le(size, 8) + Le(offset, 8);
+    const std::string locator = Le(0x07064b50, 4) + Le(0, 4) + Le(locatorOffset, 8) + Le(1, 4);
+    const std::string escaped = Le(0x06054b50, 4) + Le(0, 4) + Le(0xFFFF, 2) + Le(0xFFFF, 2) +
+                                Le(0xFFFFFFFF, 4) + Le(0xFFFFFFFF, 4) + Le(0, 2);
+    return bytes.substr(0, end) + zip64End + locator + escaped;
+}
+
+TEST(ZipDirectory, Zip64EndRecordIsTakenOnlyWithItsSignature) {
+    const std::string bytes = BuildZip(ThreeEntries());
+    const uint64_t right = EndRecordAt(bytes);
+    for (const uint64_t locatorSays : {right, uint64_t{0}, uint64_t{1} << 40}) {
+        SCOPED_TRACE(locatorSays);
+        Loaded z(WithZip64End(bytes, locatorSays, true));
+        z.reader.ReadDirectory();
+        EXPECT_FALSE(z.reader.Rebuilt);
+        EXPECT_EQ(z.reader.Count(), 3);
+        EXPECT_EQ(z.reader.EndCentral.Zip64EndPosition, static_cast<int64_t>(right));
+    }
+    // No ZIP64 end record anywhere: the escape values are no directory, and
+    // the entries are found by the walk rather than read as none.
+    Loaded z(WithZip64End(bytes, right, false));
+    z.reader.ReadDirectory();
+    EXPECT_EQ(z.reader.EndCentral.Zip64EndPosition, -1);
+    EXPECT_TRUE(z.reader.Rebuilt);
+    EXPECT_EQ(z.reader.Count(), 3);
+}
+
+TEST(ZipDirectory, EntriesBeyondTheEndRecordsCountAreRead) {
+    std::string bytes = BuildZip(ThreeEntries());
+    const size_t end = EndRecordAt(bytes);
+    bytes[end + 8] = bytes[end + 10] = 1;  // counts one entry of three
+    Loaded z(bytes);
+    z.reader.ReadDirectory();
+    EXPECT_FALSE(z.reader.Rebuilt);
+    EXPECT_EQ(z.reader.UncountedEntries, 2u);
+    EXPECT_EQ(z.Names(), (std::vector<std::string>{"b.txt", "dir\\A.txt", "a.txt"}));
 }
 
 TEST(ZipDirectory, DuplicateCentralRecordsFallBackToTheWalk) {

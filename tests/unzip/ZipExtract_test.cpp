@@ -268,24 +268,40 @@ TEST(ZipExtract, DeflatedEntries) {
     std::string text;
     for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i * 7919 % 10007) + "\n";
     ZipSpec spec;
-    spec.entries = {Entry("text.txt", text), Entry("cut.txt", text)};
+    spec.entries = {Entry("cut.txt", text), Entry("text.txt", text)};
     spec.entries[0].deflate = spec.entries[1].deflate = true;
-    spec.entries[1].keepCompressed = 5000;
+    spec.entries[0].keepCompressed = 5000;
+    // Data that does not inflate fails its entry alone, reported as a CRC
+    // failure that DataDamaged tells apart; the run goes on.
     for (const InflateBackend backend : AvailableInflateBackends()) {
         SCOPED_TRACE(InflateBackendName(backend));
         Extraction x(BuildZip(spec));
         x.reader.Inflate = backend;
-        EXPECT_THROW(x.ExtractAll(), EZCompressionError);
-        EXPECT_EQ(test::ReadFile(x.Out("text.txt")), text);
+        std::vector<bool> damaged;
+        x.reader.OnBadCRC = [&](TObject*, int32_t, int32_t, int index) {
+            x.badCrc.push_back(index);
+            damaged.push_back(x.reader.DataDamaged);
+        };
+        EXPECT_EQ(x.ExtractAll(), 1);
+        EXPECT_EQ(x.badCrc, (std::vector<int>{0}));
+        EXPECT_EQ(damaged, (std::vector<bool>{true}));
+        EXPECT_FALSE(x.reader.DataDamaged);
         EXPECT_FALSE(FileExists(x.Out("cut.txt")));
+        EXPECT_EQ(test::ReadFile(x.Out("text.txt")), text);
         EXPECT_EQ(x.completeCount, 1);
     }
-    // More output than declared: a CRC failure, the file removed.
-    spec.entries.pop_back();
+    // More output than declared: a CRC failure (not damage), the file removed.
+    spec.entries.erase(spec.entries.begin());
     spec.entries[0].uncompressedSizeOverride = 1000;
     Extraction x(BuildZip(spec));
+    bool damaged = true;
+    x.reader.OnBadCRC = [&](TObject*, int32_t, int32_t, int index) {
+        x.badCrc.push_back(index);
+        damaged = x.reader.DataDamaged;
+    };
     EXPECT_EQ(x.ExtractAll(), 0);
     EXPECT_EQ(x.badCrc, (std::vector<int>{0}));
+    EXPECT_FALSE(damaged);
     EXPECT_FALSE(FileExists(x.Out("text.txt")));
 }
 

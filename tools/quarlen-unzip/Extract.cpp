@@ -15,6 +15,17 @@ namespace quarlen::tool {
 
 namespace {
 
+// What naming the output drops from a stored path, as unzip warns of it:
+// a leading separator (an absolute path) and ".." components.
+std::string DroppedPathWarning(const std::string& stored) {
+    if (!stored.empty() && stored.front() == '/')
+        return "warning:  stripped absolute path spec from " + stored;
+    const std::string wrapped = "/" + stored + "/";
+    if (wrapped.find("/../") != std::string::npos)
+        return "warning:  skipped \"../\" path component(s) in " + stored;
+    return {};
+}
+
 struct Outcome {
     int extracted = 0;
     int filesWritten = 0;
@@ -24,7 +35,9 @@ struct Outcome {
     int exists = 0;
     int cannotCreate = 0;
     int unsupported = 0;
+    int pathsChanged = 0;
     bool entryUnsupported = false;
+    int32_t nextFolder = 0;  // a test run shows the folder entries up to here
 };
 
 // patterns: in lower case, with the archive's separators.
@@ -78,9 +91,24 @@ int ExtractArchive(TZipReader& reader, const Options& options) {
                 std::max<int64_t>(0, reader.TotalBytes - static_cast<int64_t>(size));
         }
     };
+    // Folder entries raise no event: a test run shows those that come before
+    // each file it reports, and the rest at its end.
+    auto showFolders = [&](int32_t upTo) {
+        for (; outcome.nextFolder < upTo; ++outcome.nextFolder) {
+            const TZipHeaderInfo& entry = *reader.SortedView()->Entry(outcome.nextFolder);
+            if (entry.FileName.empty() && entry.Selected)
+                say("    testing: %s   OK\n", DisplayName(entry));
+        }
+    };
     reader.OnStartUnZip = [&](TObject*, int index, std::string&, bool& skip) {
+        if (testing) showFolders(index);
         const TZipHeaderInfo& entry = *reader.SortedView()->Entry(index);
         outcome.entryUnsupported = false;
+        const std::string dropped = DroppedPathWarning(DisplayName(entry));
+        if (!skip && !testing && !dropped.empty()) {
+            ++outcome.pathsChanged;
+            warn(dropped);
+        }
         // An entry the reader cannot decode is reported, not attempted (an
         // encrypted one would otherwise ask for a password first).
         if (entry.IsStronglyEncrypted()) {
@@ -133,6 +161,10 @@ int ExtractArchive(TZipReader& reader, const Options& options) {
             return;
         }
         ++outcome.badCrc;
+        if (reader.DataDamaged) {
+            warn(DisplayName(entry) + "  the compressed data is damaged");
+            return;
+        }
         char text[64];
         std::snprintf(text, sizeof text, "  bad CRC %08x  (should be %08x)",
                       static_cast<uint32_t>(computed), static_cast<uint32_t>(stored));
@@ -182,6 +214,7 @@ int ExtractArchive(TZipReader& reader, const Options& options) {
         warn(options.archive + ": " + e.what());
         return kExitFormatError;
     }
+    if (testing) showFolders(reader.Count());
     progress.Clear();
 
     if (!options.include.empty() && outcome.selected <= 0) {
@@ -194,7 +227,8 @@ int ExtractArchive(TZipReader& reader, const Options& options) {
     if (outcome.badCrc > 0) return kExitFormatError;
     if (outcome.wrongPassword > 0 && outcome.filesWritten == 0) return kExitBadPassword;
     if (outcome.unsupported > 0) return kExitUnsupported;
-    if (outcome.wrongPassword + outcome.exists + outcome.cannotCreate > 0) return kExitWarning;
+    if (outcome.wrongPassword + outcome.exists + outcome.cannotCreate + outcome.pathsChanged > 0)
+        return kExitWarning;
     return kExitOk;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "DateTime.h"
+#include "ZipCrypto.h"
 
 namespace quarlen::tool {
 
@@ -60,6 +61,14 @@ std::string DateAndTime(uint32_t dos) {
     return text;
 }
 
+// The size of the entry's data, without the 12-byte header that
+// traditional encryption puts in front of it.
+uint64_t StoredDataSize(const TZipHeaderInfo& entry) {
+    const uint64_t size = entry.CompressedSize();
+    return entry.IsEncrypted() && size >= kEncryptionHeaderSize ? size - kEncryptionHeaderSize
+                                                                : size;
+}
+
 void PrintComment(TZipReader& reader) {
     const std::string comment = reader.ZipComment();
     if (!comment.empty()) std::printf("%s\n", comment.c_str());
@@ -90,7 +99,7 @@ int ListArchive(TZipReader& reader, const Options& options) {
     for (int32_t i = 0; i < count; ++i) {
         const TZipHeaderInfo& entry = *view->Entry(i);
         const uint64_t length = entry.UncompressedSize();
-        const uint64_t compressed = entry.CompressedSize();
+        const uint64_t compressed = StoredDataSize(entry);
         totalLength += length;
         totalCompressed += compressed;
         if (verbose)
@@ -101,6 +110,7 @@ int ListArchive(TZipReader& reader, const Options& options) {
         else
             std::printf("%9" PRIu64 "  %s   %s\n", length, DateAndTime(entry.DosDateTime).c_str(),
                         DisplayName(entry).c_str());
+        if (entry.FileCommentLength != 0) std::printf("%s\n", reader.FileComment(i).c_str());
     }
     const char* files = count == 1 ? "file" : "files";
     if (verbose)

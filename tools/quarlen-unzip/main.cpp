@@ -1,6 +1,7 @@
 // quarlen-unzip: lists the contents of ZIP archives with the reader
 // component, with unzip's options and exit codes.
 #include <cstdio>
+#include <filesystem>
 
 #include <csignal>
 
@@ -25,11 +26,59 @@ void Fail(const std::string& archive, const std::string& message) {
     std::fprintf(stderr, "quarlen-unzip: %s: %s\n", archive.c_str(), message.c_str());
 }
 
+// A 0-byte file is no archive; an archive of no entries is empty.
+int WarnOfNoEntries(const Options& options) {
+    std::error_code error;
+    if (std::filesystem::file_size(options.archive, error) == 0 && !error) {
+        Fail(options.archive, "not a ZIP archive (the file is empty)");
+        return kExitNoArchive;
+    }
+    if (!options.quiet && options.command != Command::Comment)
+        std::printf("Archive:  %s\n", options.archive.c_str());
+    std::fprintf(stderr, "quarlen-unzip: warning: %s: zipfile is empty\n", options.archive.c_str());
+    return kExitWarning;
+}
+
+// The directory was read, but not as the end record describes it.
+int WarnOfRepairs(const TZipReader& reader, const std::string& archive) {
+    int result = kExitOk;
+    if (reader.ExtraBytes != 0) {
+        std::fprintf(stderr,
+                     "quarlen-unzip: warning: %s: %lld extra bytes at beginning or within "
+                     "zipfile\n",
+                     archive.c_str(), static_cast<long long>(reader.ExtraBytes));
+        result = kExitWarning;
+    }
+    const TEndCentral& end = reader.EndCentral;
+    if (reader.ExtraBytes == 0 && end.Zip64EndPosition >= 0 && end.Zip64Locator &&
+        end.Zip64Locator->Zip64EndOffset != static_cast<uint64_t>(end.Zip64EndPosition)) {
+        std::fprintf(stderr,
+                     "quarlen-unzip: warning: %s: the ZIP64 end record is not where its "
+                     "locator says; it was found right in front of the locator\n",
+                     archive.c_str());
+        result = kExitWarning;
+    }
+    if (reader.UncountedEntries != 0) {
+        std::fprintf(stderr,
+                     "quarlen-unzip: warning: %s: the central directory holds %llu more entries "
+                     "than the end record counts\n",
+                     archive.c_str(), static_cast<unsigned long long>(reader.UncountedEntries));
+        result = kExitWarning;
+    }
+    if (reader.Rebuilt) {
+        std::fprintf(stderr,
+                     "quarlen-unzip: warning: %s: the central directory could not be read "
+                     "where the end record says; entries were found by their local headers\n",
+                     archive.c_str());
+        return kExitWarning;
+    }
+    return result;
+}
+
 // Opens the archive and loads its directory. An archive without an end
 // record is read by walking its local headers, with a warning.
-int LoadArchive(TZipReader& reader, const Options& options) {
+int LoadArchive(TZipReader& reader, const Options& options, bool& noEndRecord) {
     reader.SortMode = options.sortMode;
-    bool noEndRecord = false;
     reader.OnInCompleteZip = [&](TObject*, TIncompleteZipMode& mode) {
         noEndRecord = true;
         if (mode == izAssumeBad) return;
@@ -56,7 +105,7 @@ int LoadArchive(TZipReader& reader, const Options& options) {
         return kExitSevereFormatError;
     } catch (const EBadZipFile& e) {
         Fail(options.archive, std::string(e.what()) + " (no readable entries found)");
-        return kExitSevereFormatError;
+        return noEndRecord ? kExitNoArchive : kExitSevereFormatError;
     } catch (const EUserCanceled& e) {
         Fail(options.archive, e.what());
         return kExitInterrupted;
@@ -64,15 +113,9 @@ int LoadArchive(TZipReader& reader, const Options& options) {
         Fail(options.archive, e.what());
         return kExitFormatError;
     }
+    if (reader.Count() == 0) return WarnOfNoEntries(options);
     if (noEndRecord) return kExitWarning;
-    if (reader.Rebuilt) {
-        std::fprintf(stderr,
-                     "quarlen-unzip: warning: %s: the central directory could not be read "
-                     "where the end record says; entries were found by their local headers\n",
-                     options.archive.c_str());
-        return kExitWarning;
-    }
-    return kExitOk;
+    return WarnOfRepairs(reader, options.archive);
 }
 
 }  // namespace
@@ -92,8 +135,9 @@ int main(int argc, char** argv) {
     gReader = &reader;
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
-    const int loaded = LoadArchive(reader, *options);
-    if (loaded > kExitWarning) return loaded;
+    bool noEndRecord = false;
+    const int loaded = LoadArchive(reader, *options, noEndRecord);
+    if (loaded > kExitWarning || reader.Count() == 0) return loaded;
     int result = kExitOk;
     try {
         switch (options->command) {
@@ -112,5 +156,8 @@ int main(int argc, char** argv) {
         Fail(options->archive, e.what());
         return kExitFormatError;
     }
+    // Entries found by the walk that end before their data does: the archive
+    // was cut short, which is no ZIP archive to unzip.
+    if (noEndRecord && result == kExitSevereFormatError) return kExitNoArchive;
     return result != kExitOk ? result : loaded;
 }

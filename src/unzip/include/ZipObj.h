@@ -281,6 +281,12 @@ class TEndCentral : public TPersistent {
     bool Modified = false;
     std::unique_ptr<TZip64EndRecord> Zip64End;
     std::unique_ptr<TZip64Locator> Zip64Locator;
+    // Where the end record, and the ZIP64 end record (-1: none), really
+    // stand in the stream: the central directory ends at the first of them.
+    int64_t EndRecordPosition = 0;
+    int64_t Zip64EndPosition = -1;
+    // The central directory's size, as the records give it.
+    uint64_t CentralSize() const;
 
     // Resets the end record, its ZIP64 records and the comment.
     void Clear();
@@ -302,6 +308,8 @@ class TEndCentral : public TPersistent {
 
   private:
     TZip64EndRecord& EnsureZip64End();
+    // Reads a ZIP64 end record at offset; false unless its signature is there.
+    bool ReadZip64EndAt(TStream& stream, uint64_t offset, uint8_t* end);
 };
 
 enum TZipSortMode : uint8_t {

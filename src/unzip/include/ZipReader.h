@@ -123,6 +123,11 @@ class TZipReader : public TComponent {
     TLFNFileStream* ArchiveStream() const { return FArchiveStream.get(); }
     TDateTime ArchiveDate = 0;
     bool Rebuilt = false;
+    // What the last load of the directory mended: bytes in front of the
+    // archive that its offsets do not count (every offset read was moved by
+    // them), and central records found beyond the count of the end record.
+    int64_t ExtraBytes = 0;
+    uint64_t UncountedEntries = 0;
     bool ReadingDirectory = false;
     int32_t CurrentPart = 0;
     int32_t PartCount = 1;
@@ -172,6 +177,9 @@ class TZipReader : public TComponent {
     // Test instead of extract: every selected entry is decoded and its CRC
     // checked, but no file or folder is written.
     bool TestOnly = false;
+    // True while OnBadCRC reports an entry whose data could not be decoded
+    // at all (damaged), false when it decoded to the wrong CRC.
+    bool DataDamaged = false;
     // Whether extraction can decode entries of this compression method.
     static bool IsSupportedMethod(uint16_t method);
     // Which inflate implementation extraction uses.
@@ -189,8 +197,12 @@ class TZipReader : public TComponent {
     bool FindEndRecord(ArchiveCursor& cursor);
     void EnterCentralDirectory(ArchiveCursor& cursor);
     void HandleMissingEndRecord(ArchiveCursor& cursor);
+    int64_t FindExtraBytes(ArchiveCursor& cursor);
+    bool CentralHeaderAt(ArchiveCursor& cursor, int64_t position);
     bool LoadCentralRecords(ArchiveCursor& cursor);
     void RefuseOverlappedComponents(ArchiveCursor& cursor);
+    bool AddCentralRecord(ArchiveCursor& cursor, TZipHeaderInfo*& lastWithExtra);
+    void LoadUncountedRecords(ArchiveCursor& cursor, TZipHeaderInfo*& lastWithExtra);
     bool ReadCentralRecord(ArchiveCursor& cursor, TZipHeaderInfo& record,
                            TZipHeaderInfo*& lastWithExtra);
     void MergeCentralRecords(ArchiveCursor& cursor);
