@@ -10,9 +10,9 @@
 #include <span>
 #include <string_view>
 
-namespace quarlen {
+#include "ZipObj.h"
 
-constexpr size_t kEncryptionHeaderSize = 12;
+namespace quarlen {
 
 struct ZipCryptoKeys {
     // The fixed start values; Init puts them back before mixing in a password.

@@ -410,9 +410,10 @@ TEST(ZipDirectory, TheWalkIsNotRefusedForOverlaps) {
 TEST(ZipDirectory, NothingOutlivesTheArchiveItWasReadFrom) {
     {
         // A walk, then the archive repaired: the central directory is read.
-        ZipSpec front = ThreeEntries();
-        front.prefix = std::string(500, 'j');
-        Loaded z(BuildZip(front));
+        ZipSpec damaged = ThreeEntries();
+        damaged.withEndRecord = false;
+        Loaded z(BuildZip(damaged));
+        z.reader.IncompleteZipMode = izAssumeBad;
         z.reader.ReadDirectory();
         ASSERT_TRUE(z.reader.Rebuilt);
         struct stat before {};

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "DateTime.h"
-#include "ZipCrypto.h"
 
 namespace quarlen::tool {
 

@@ -6,6 +6,7 @@
 // back where the header was expected.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -105,6 +106,9 @@ constexpr int kCommentLength = 20;
 }  // namespace end_of_central
 
 constexpr uint16_t kFlagEncrypted = 0x0001;
+// The data of an entry under the traditional cipher starts with a 12-byte
+// encryption header, counted in its compressed size.
+constexpr size_t kEncryptionHeaderSize = 12;
 constexpr uint16_t kFlagDataDescriptor = 0x0008;
 constexpr uint16_t kFlagStrongEncryption = 0x0040;
 constexpr uint16_t kFlagUtf8Names = 0x0800;
