@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "FileSystem.h"
 #include "OutputNaming.h"
 #include "WildMatch.h"
 
@@ -25,24 +26,21 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
-// The folder must be destDir + '\' + a relative folder with no empty, "."
-// or ".." component, ending in '\' when not empty. (A component such as
-// "D:" may remain: behind destDir + '\' it is no drive.)
+// The folder must be destDir, its separator (none for an empty destDir: the
+// current folder), then a relative folder with no empty, "." or ".."
+// component, ending in the separator when not empty. (A component such as
+// "D:" may remain: behind the destination it is no drive.)
 void CheckInside(const std::string& destDir, const std::string& outDir) {
-    const std::string root = destDir + '\\';
+    const std::string root =
+        destDir.empty() ? std::string() : IncludeTrailingPathDelimiter(destDir);
     Check(outDir.compare(0, root.size(), root) == 0);
     const std::string_view rest = std::string_view(outDir).substr(root.size());
     Check(rest.find('\0') == std::string_view::npos);
     if (rest.empty()) return;
-    Check(rest.back() == '\\');
+    Check(rest.front() != kPathDelim && rest.back() == kPathDelim);
     size_t start = 0;
     while (start < rest.size()) {
-        size_t end = start;
-        while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+        const size_t end = rest.find(kPathDelim, start);
         const std::string_view part = rest.substr(start, end - start);
         Check(!part.empty() && part != "." && part != "..");
         start = end + 1;
