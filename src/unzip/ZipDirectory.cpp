@@ -25,10 +25,6 @@ constexpr int32_t kScanBlock = 65536;
 // A data descriptor is taken to be signature, CRC-32 and two 32-bit sizes.
 constexpr int64_t kDataDescriptorSize = 16;
 
-int64_t ClampedOffset(uint64_t value) {
-    return value > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(value);
-}
-
 std::string ExtensionOf(const std::string& name) {
     const size_t slash = name.find_last_of("\\/:");
     const size_t dot = name.rfind('.');
@@ -181,7 +177,7 @@ void TZipReader::EnterCentralDirectory(ArchiveCursor& cursor) {
     if (EndCentral.TotalEntries() == 0) return;
     cursor.GoToDisk(EndCentral.StartCentralDisk());
     if (!standIn) ExtraBytes = FindExtraBytes(cursor);
-    cursor.Seek(standIn ? 0 : SaturatingAdd(ClampedOffset(EndCentral.CentralOffset()), ExtraBytes),
+    cursor.Seek(standIn ? 0 : SaturatingAdd(ClampToInt64(EndCentral.CentralOffset()), ExtraBytes),
                 soBeginning);
 }
 
@@ -193,8 +189,8 @@ int64_t TZipReader::FindExtraBytes(ArchiveCursor& cursor) {
     if (EndCentral.ThisDisk() != 0) return 0;
     const int64_t realEnd = EndCentral.Zip64EndPosition >= 0 ? EndCentral.Zip64EndPosition
                                                              : EndCentral.EndRecordPosition;
-    const int64_t offset = ClampedOffset(EndCentral.CentralOffset());
-    const int64_t declaredEnd = SaturatingAdd(offset, ClampedOffset(EndCentral.CentralSize()));
+    const int64_t offset = ClampToInt64(EndCentral.CentralOffset());
+    const int64_t declaredEnd = SaturatingAdd(offset, ClampToInt64(EndCentral.CentralSize()));
     if (declaredEnd >= realEnd) return 0;
     const int64_t extra = realEnd - declaredEnd;
     if (CentralHeaderAt(cursor, offset) || !CentralHeaderAt(cursor, offset + extra)) return 0;
@@ -243,7 +239,7 @@ void TZipReader::RefuseOverlappedComponents(ArchiveCursor& cursor) {
     // Where the central directory really starts: moved, like every local
     // header, by the bytes found in front of the archive.
     const uint64_t centralStart = std::min(
-        static_cast<uint64_t>(SaturatingAdd(ClampedOffset(EndCentral.CentralOffset()), ExtraBytes)),
+        static_cast<uint64_t>(SaturatingAdd(ClampToInt64(EndCentral.CentralOffset()), ExtraBytes)),
         centralEnd);
     if (HasOverlappedComponents(*FDirectoryList, centralStart, centralEnd)) {
         ForgetArchive();
@@ -390,7 +386,7 @@ bool TZipReader::RebuildFromLocalHeaders(TStream& stream) {
         if (!record->ReadLocalHeader(stream)) break;
         CheckForCancel(false);
         int64_t skip = record->LocalExtraFieldLength;
-        skip += ClampedOffset(std::min<uint64_t>(record->CompressedSize(), INT64_MAX / 2));
+        skip += ClampToInt64(std::min<uint64_t>(record->CompressedSize(), INT64_MAX / 2));
         if (record->HasDataDescriptor()) skip += kDataDescriptorSize;
         FDirectoryList->Add(record.get());
         record.release();
