@@ -29,6 +29,8 @@ constexpr uint32_t faSysFile = 0x04;
 constexpr uint32_t faVolumeID = 0x08;
 constexpr uint32_t faDirectory = 0x10;
 constexpr uint32_t faArchive = 0x20;
+// What stands at the name is a symbolic link (FileGetAttr never follows one).
+constexpr uint32_t faSymLink = 0x400;
 
 // The system's folder separator.
 #ifdef _WIN32
@@ -43,6 +45,9 @@ std::string IncludeTrailingPathDelimiter(const std::string& path);
 THandle FileOpen(const std::string& name, uint16_t mode);
 // Creates or empties a file; never through a symbolic link in its place.
 THandle FileCreate(const std::string& name);
+// Creates a new file, with the rights FileCreate gives; fails when anything,
+// a link included, stands at the name.
+THandle FileCreateNew(const std::string& name);
 // Counts are -1 on failure.
 int32_t FileRead(THandle handle, void* buffer, int32_t count);
 int32_t FileWrite(THandle handle, const void* buffer, int32_t count);
@@ -104,7 +109,8 @@ bool RenameFile(const std::string& from, const std::string& to);
 std::string CreateUniqueFile(const std::string& prefix);
 // Creates and opens a new file whose name is prefix and six more characters,
 // for reading and writing, with the rights FileCreate gives; never through an
-// existing file or link. INVALID_HANDLE_VALUE when none can be made.
+// existing file or link. INVALID_HANDLE_VALUE when none can be made. The
+// characters are drawn afresh for each name, so they are not guessed.
 THandle FileCreateUnique(const std::string& prefix, std::string& name);
 
 // Whether path, below base, passes through a symbolic link (an existing

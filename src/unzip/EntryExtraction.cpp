@@ -149,9 +149,17 @@ bool TZipReader::EntryExtraction::AskNewPassword() {
     return true;
 }
 
+// What stands at the output path is looked at once, without following a
+// link; a link counts as an existing file.
 bool TZipReader::EntryExtraction::DecideOverwrite() {
-    if (FReader.TestOnly || FReader.OverwriteMode == Always || !FileExists(FName)) return true;
-    if (OverwriteAllowed()) return true;
+    if (FReader.TestOnly) return true;
+    FTargetAttributes = FileGetAttr(FName);
+    const bool fileExists = FTargetAttributes != -1 && (FTargetAttributes & faDirectory) == 0;
+    if (FReader.OverwriteMode == Always || !fileExists) return true;
+    if (OverwriteAllowed()) {
+        FTargetAttributes = FileGetAttr(FName);  // the event may have renamed the output
+        return true;
+    }
     GiveUp(skipFileExists, FName);
     return false;
 }
@@ -187,23 +195,32 @@ bool TZipReader::EntryExtraction::AskToReplace() {
     return FReader.PresentMessage(196, text, kStrFileExistsAlert, MB_YESNO) == IDYES;
 }
 
-// Creates a new file beside the output path, under a name of its own (a test
-// run counts into a null stream): whatever stands at the output path, a
-// link or a file with other names, is never written through, and stays as
-// it was until the entry is complete.
+// A new output path gets a new file of its own. An existing file is replaced
+// through a new file beside it, under a name of its own: whatever stands at
+// the output path, a link or a file with other names, is never written
+// through, and stays as it was until the entry is complete. A test run counts
+// into a null stream.
 bool TZipReader::EntryExtraction::OpenOutput() {
     std::unique_ptr<TStream>& output = FRun.io.Output;
     if (FReader.TestOnly) {
         output = std::make_unique<NullStream>();
         return true;
     }
-    const std::string folder = ExtractFileDir(FName);
-    const size_t nameStart = folder.empty() ? 0 : folder.size() + 1;
-    const std::string prefix =
-        FName.substr(0, nameStart) + "." + FName.substr(nameStart, kTempNameStem) + ".";
     THandle handle = INVALID_HANDLE_VALUE;
-    if (MayReplaceExisting()) handle = FileCreateUnique(prefix, FTempName);
+    if (FTargetAttributes == -1) {
+        handle = FileCreateNew(FName);
+        FTempName = FName;
+    }
+    // Something took the name meanwhile: it is replaced like any other.
+    if (handle == INVALID_HANDLE_VALUE && MayReplaceExisting()) {
+        const std::string folder = ExtractFileDir(FName);
+        const size_t nameStart = folder.empty() ? 0 : folder.size() + 1;
+        const std::string prefix =
+            FName.substr(0, nameStart) + "." + FName.substr(nameStart, kTempNameStem) + ".";
+        handle = FileCreateUnique(prefix, FTempName);
+    }
     if (handle == INVALID_HANDLE_VALUE) {
+        FTempName.clear();
         GiveUp(skipCannotCreate, FName);
         return false;
     }
@@ -217,10 +234,10 @@ bool TZipReader::EntryExtraction::OpenOutput() {
 // A link at the output path is not replaced; a read-only file only when
 // ReplaceReadOnly allows it.
 bool TZipReader::EntryExtraction::MayReplaceExisting() {
-    if (PathCrossesSymlink(ExtractFileDir(FName), FName)) return false;
-    if (FReader.ReplaceReadOnly) return true;
-    const int32_t attributes = FileGetAttr(FName);
-    return attributes == -1 || (attributes & faReadOnly) == 0;
+    const int32_t attributes = FileGetAttr(FName);  // not following a link
+    if (attributes == -1) return true;
+    if ((attributes & faSymLink) != 0) return false;
+    return FReader.ReplaceReadOnly || (attributes & faReadOnly) == 0;
 }
 
 // Decodes the entry's data into the output through its method's decoder.
@@ -274,7 +291,7 @@ bool TZipReader::EntryExtraction::CrcVerdict(bool completed) {
 
 // The complete file takes the output path, replacing what stood there.
 bool TZipReader::EntryExtraction::CommitFile() {
-    if (FReader.TestOnly || RenameFile(FTempName, FName)) return true;
+    if (FReader.TestOnly || FTempName == FName || RenameFile(FTempName, FName)) return true;
     GiveUp(skipCannotCreate, FName);
     return false;
 }

@@ -99,7 +99,8 @@ class TZipReader::EntryExtraction {
         : FReader(reader), FRun(run), FIndex(fileIndex), FEntry(*reader.FWorkingRecord) {}
 
     const std::string& OutputName() const { return FName; }
-    // The file being written, renamed to OutputName once it is complete.
+    // The file being written: OutputName itself when nothing stood there,
+    // else a new file renamed to OutputName once it is complete.
     const std::string& TempName() const { return FTempName; }
     // A folder entry takes this step alone; a file entry the others, in
     // this order.
@@ -128,8 +129,9 @@ class TZipReader::EntryExtraction {
     RunState& FRun;
     const int32_t FIndex;
     TZipHeaderInfo& FEntry;
-    std::string FName;      // the output path
-    std::string FTempName;  // the file written, beside FName
+    std::string FName;               // the output path
+    std::string FTempName;           // the file written, FName or beside it
+    int32_t FTargetAttributes = -1;  // what stood at FName; -1 nothing
     TLFNFileStream* FFile = nullptr;
     int64_t FLocalHeaderLength = 0;
     bool FDataDamaged = false;  // the data did not decode

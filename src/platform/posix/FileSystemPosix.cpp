@@ -6,12 +6,14 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <random>
 #include <string_view>
 
 #include "../DateTime.h"
@@ -23,6 +25,25 @@ namespace {
 
 int ToFd(THandle handle) {
     return static_cast<int>(handle);
+}
+
+// Six name characters for a new file: a 64-bit state seeded once from the
+// system's entropy and stirred for each name (SplitMix64).
+std::string UniqueSuffix() {
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<uint64_t> state{(static_cast<uint64_t>(std::random_device{}()) << 32) ^
+                                       std::random_device{}()};
+    uint64_t bits = state.fetch_add(0x9E3779B97F4A7C15ull) + 0x9E3779B97F4A7C15ull;
+    bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9ull;
+    bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBull;
+    bits ^= bits >> 31;
+    std::string suffix(6, ' ');
+    for (char& c : suffix) {
+        c = kDigits[bits % (sizeof kDigits - 1)];
+        bits /= sizeof kDigits - 1;
+    }
+    return suffix;
 }
 
 // A time outside 1980..2107 is 0, or with clamp the nearest end of that range.
@@ -64,6 +85,11 @@ THandle FileOpen(const std::string& name, uint16_t mode) {
 
 THandle FileCreate(const std::string& name) {
     const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    return fd < 0 ? INVALID_HANDLE_VALUE : fd;
+}
+
+THandle FileCreateNew(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     return fd < 0 ? INVALID_HANDLE_VALUE : fd;
 }
 
@@ -197,6 +223,7 @@ int32_t FileGetAttr(const std::string& name) {
     struct stat info {};
     if (::lstat(name.c_str(), &info) != 0) return -1;
     uint32_t attributes = 0;
+    if (S_ISLNK(info.st_mode)) return static_cast<int32_t>(faSymLink);
     if (S_ISDIR(info.st_mode)) attributes |= faDirectory;
     if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= faReadOnly;
     if (!S_ISDIR(info.st_mode)) attributes |= faArchive;
@@ -280,20 +307,15 @@ std::string CreateUniqueFile(const std::string& prefix) {
 }
 
 THandle FileCreateUnique(const std::string& prefix, std::string& name) {
-    // The umask, read once: setting it is the only way to read it.
-    static const mode_t kCreateMode = [] {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        return static_cast<mode_t>(0666 & ~mask);
-    }();
-    name = prefix + "XXXXXX";
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);  // O_CREAT | O_EXCL
-    if (fd < 0) {
-        name.clear();
-        return INVALID_HANDLE_VALUE;
+    constexpr int kAttempts = 100;
+    THandle handle = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < kAttempts && handle == INVALID_HANDLE_VALUE; ++attempt) {
+        name = prefix + UniqueSuffix();
+        handle = FileCreateNew(name);
+        if (handle == INVALID_HANDLE_VALUE && errno != EEXIST) break;
     }
-    ::fchmod(fd, kCreateMode);
-    return fd;
+    if (handle == INVALID_HANDLE_VALUE) name.clear();
+    return handle;
 }
 
 std::string GetTempPath() {
