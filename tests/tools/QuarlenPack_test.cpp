@@ -220,6 +220,29 @@ TEST_F(QuarlenPack, FailedUnpackLeavesNoTemporaryCopy) {
     EXPECT_EQ(left, "");
 }
 
+// A signal during --unpack removes the copy of the archive, and the tool
+// ends by that signal.
+TEST_F(QuarlenPack, SignalDuringUnpackLeavesNoTemporaryCopy) {
+    ASSERT_EQ(Run("mkdir big tmp && cp pub/main.swf pub/index.html big/"
+                  " && head -c 40000000 /dev/zero > big/pages.bin"
+                  " && (cd big && zip -q0r ../big.zip .)"),
+              0);
+    ASSERT_EQ(Pack("player", "big.zip", "out"), 0);
+    std::string status;
+    // The tool runs in short steps until its copy exists, and is stopped
+    // when the signal is sent.
+    Run("{ TMPDIR=tmp " + Tool() +
+            " --unpack out dest 2>messages & }; pid=$!; kill -STOP $pid;"
+            " while [ -z \"$(ls -A tmp)\" ] && kill -CONT $pid; do kill -STOP $pid; done;"
+            " kill -STOP $pid; kill -TERM $pid; kill -CONT $pid; wait $pid; echo $?",
+        &status);
+    EXPECT_EQ(status, "143\n") << "ended by SIGTERM";
+    EXPECT_EQ(test::ReadFile(dir.File("messages")), "quarlen-pack: interrupted\n");
+    std::string left;
+    Run("ls -A tmp", &left);
+    EXPECT_EQ(left, "");
+}
+
 TEST_F(QuarlenPack, RefusesAPlayerOverTheSizeLimit) {
     // A sparse image just under the limit: the check comes before any copy.
     ASSERT_EQ(Run("truncate -s " + std::to_string(kMaxPlayerBytes - 100) + " huge"), 0);

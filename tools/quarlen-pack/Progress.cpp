@@ -1,5 +1,7 @@
 #include "Progress.h"
 
+#include "Interrupt.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,11 +19,13 @@ Progress::~Progress() {
 }
 
 void Progress::Add(uint64_t doneBytes) {
+    StopIfInterrupted();
     FDone += doneBytes;
     if (FTotal > 0) ShowPercent(static_cast<int>(FDone >= FTotal ? 100 : FDone * 100 / FTotal));
 }
 
 void Progress::ShowPercent(int percent) {
+    StopIfInterrupted();
     if (!FEnabled || percent == FShown) return;
     FShown = percent;
     std::fprintf(stderr, "\rquarlen-pack: %s %3d%%", FLabel.c_str(), percent);

@@ -15,6 +15,8 @@ class Progress {
     ~Progress();
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
+    // Both are the long loops' regular stops: they throw Interrupted after a
+    // signal.
     void Add(uint64_t doneBytes);
     void ShowPercent(int percent);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FileSystem.h"
+#include "Interrupt.h"
 #include "Pack.h"
 #include "SysUtils.h"
 #include "UserFolders.h"
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
         PrintUsage();
         return kExitOk;
     }
+    CatchInterrupts();
     try {
         if (options.unpack) {
             UnpackPlayer(options.operands[0], options.operands[1]);
@@ -115,6 +117,9 @@ int main(int argc, char** argv) {
                 options.player.empty() ? DefaultPlayer(argv[0]) : options.player;
             PackPlayer(player, options.operands[0], options.output, options.force);
         }
+    } catch (const Interrupted& e) {
+        std::fprintf(stderr, "quarlen-pack: %s\n", e.what());
+        EndBySignal(e.Signal());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quarlen-pack: %s\n", e.what());
         return kExitRefused;
