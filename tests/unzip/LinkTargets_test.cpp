@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "TestSupport.h"
 
 namespace quarlen {
@@ -50,9 +52,14 @@ TEST(LinkTargets, OnlyTargetsThatStayBelowTheDestinationAreTaken) {
 
 TEST(LinkTargets, EmptyDestinationIsTheCurrentFolder) {
     test::TempDir dir;
+    char* const previous = getcwd(nullptr, 0);
+    ASSERT_NE(previous, nullptr);
     ASSERT_EQ(chdir(dir.Path().c_str()), 0);
     EXPECT_TRUE(LinkStaysInside("", "l", "x"));
     EXPECT_FALSE(LinkStaysInside("", "l", "../x"));
+    // The folder goes with the test: the tests after it work where they began.
+    EXPECT_EQ(chdir(previous), 0);
+    free(previous);
 }
 
 }  // namespace
