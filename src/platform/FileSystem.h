@@ -75,6 +75,12 @@ int32_t FileAge(const std::string& name);
 // Sets the last-write (and access) time from an MS-DOS date-time in local
 // time; a symbolic link is not followed.
 bool FileSetDate(const std::string& name, uint32_t dosDateTime);
+// Sets the last-write (and access) time to an exact time in seconds since
+// 1970 UTC; a symbolic link is not followed.
+bool FileSetUtcTime(const std::string& name, int64_t secondsSince1970);
+// An exact time as an MS-DOS date-time in local time, clamped into the years
+// the form holds (1980..2107).
+uint32_t UtcToDosDateTime(int64_t secondsSince1970);
 
 // Attributes in the fa* bits, or -1 when the file does not exist. On POSIX
 // read-only stands for "no write bit".
@@ -87,6 +93,19 @@ int32_t FileGetAttr(const std::string& name);
 // inside it.
 // A symbolic link in name's place is left alone (false).
 bool FileSetAttr(const std::string& name, uint32_t attributes);
+// Sets a folder's attributes as FileSetAttr does, but its owner's rights as
+// given too: for when nothing more is written into it. Never through a
+// symbolic link (false).
+bool FolderSetAttr(const std::string& dir, uint32_t attributes);
+
+// What stands at a path, a symbolic link at its end not followed.
+enum class TPathKind : uint8_t { None, File, Directory, SymbolicLink, Other };
+TPathKind GetPathKind(const std::string& path);
+// Creates a symbolic link at linkPath that holds target as it is; false when
+// anything stands at linkPath or the system cannot make one.
+bool CreateSymbolicLink(const std::string& target, const std::string& linkPath);
+// The target held by the symbolic link at path; false when no link is there.
+bool ReadSymbolicLink(const std::string& path, std::string& target);
 
 // What an archiver records of a file or folder, symbolic links followed.
 struct TFileInfo {

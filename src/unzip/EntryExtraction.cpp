@@ -17,6 +17,8 @@ constexpr size_t kPromptTextLimit = 300;
 // How much of the output name the temporary file's name keeps: enough to
 // recognise it, short enough to stay within the system's name limit.
 constexpr size_t kTempNameStem = 200;
+// The longest link target taken: the system's path limit.
+constexpr uint64_t kMaxLinkTarget = 4096;
 
 // The output of a test run: counts what it is given and keeps nothing.
 class NullStream : public TStream {
@@ -35,6 +37,21 @@ class NullStream : public TStream {
     int64_t FPosition = 0;
 };
 
+// The output of a symbolic-link entry: its data, the link's target, kept.
+class TargetStream : public TStream {
+  public:
+    explicit TargetStream(std::string& target) : FTarget(target) {}
+    int32_t Read(void*, int32_t) override { return 0; }
+    int32_t Write(const void* buffer, int32_t count) override {
+        FTarget.append(static_cast<const char*>(buffer), static_cast<size_t>(count));
+        return count;
+    }
+    int64_t Seek(int64_t, TSeekOrigin) override { return static_cast<int64_t>(FTarget.size()); }
+
+  private:
+    std::string& FTarget;
+};
+
 }  // namespace
 
 void TZipReader::DiscountSkippedEntry(const TZipHeaderInfo& working) {
@@ -51,8 +68,9 @@ uint8_t TZipReader::ReadEncryptionHeader(TStream& archive, const std::string& pa
                                    std::span<uint8_t, kEncryptionHeaderSize>(header));
 }
 
-// A folder entry: the folder and its attributes, never through a link that
-// stands inside the destination; no event.
+// A folder entry: the folder, never through a link that stands inside the
+// destination; its attributes and time wait for the end of the run. No
+// event.
 void TZipReader::EntryExtraction::MakeFolder() {
     if (FReader.TestOnly) {
         ++FRun.extractedCount;
@@ -70,8 +88,12 @@ void TZipReader::EntryExtraction::MakeFolder() {
     }
     // A trailing separator would make the system follow a link at the name.
     while (outDir.size() > 1 && outDir.back() == kPathDelim) outDir.pop_back();
-    if (FReader.RetainAttributes && DirectoryExists(outDir))
-        FileSetAttr(outDir, FEntry.ExternalAttributes);
+    // A name that leads nowhere below the destination does not change it.
+    std::string root = FReader.FDestDir;
+    while (root.size() > 1 && root.back() == kPathDelim) root.pop_back();
+    if (outDir != root && DirectoryExists(outDir))
+        FRun.folders.push_back({outDir, OutputAttributes(FEntry, true), FReader.RetainAttributes,
+                                FEntry.UtcModTime, SanitizeDosDateTime(FEntry.DosDateTime)});
     ++FRun.extractedCount;
 }
 
@@ -93,7 +115,7 @@ void TZipReader::EntryExtraction::LocateLocalHeader() {
 bool TZipReader::EntryExtraction::NameOutput() {
     FName =
         BuildOutputDir(FReader.FDestDir, FEntry, FReader.RecreateDirs, FReader.RelativePathList) +
-        FEntry.FileName;
+        OutputFileName(FEntry.FileName);
     bool skip = false;
     if (FReader.OnStartUnZip) FReader.OnStartUnZip(&FReader, FIndex, FName, skip);
     if (skip) return false;
@@ -206,6 +228,14 @@ bool TZipReader::EntryExtraction::OpenOutput() {
         output = std::make_unique<NullStream>();
         return true;
     }
+    if (WritesLink()) {
+        if (FEntry.UncompressedSize() > kMaxLinkTarget) {
+            GiveUp(skipCannotCreate, FName);
+            return false;
+        }
+        output = std::make_unique<TargetStream>(FLinkTarget);
+        return true;
+    }
     THandle handle = INVALID_HANDLE_VALUE;
     if (FTargetAttributes == -1) {
         handle = FileCreateNew(FName);
@@ -276,12 +306,13 @@ bool TZipReader::EntryExtraction::Decode() {
 // Closes the output: a complete file is closed explicitly, so that a failure
 // of its last bytes raises, and gets the entry's date and attributes.
 void TZipReader::EntryExtraction::FinishFile(bool completed) {
-    if (completed && FFile != nullptr) FFile->Close();
+    const bool wroteFile = FFile != nullptr;
+    if (completed && wroteFile) FFile->Close();
     FFile = nullptr;
     FRun.io.Output.reset();
-    if (!completed || FReader.TestOnly) return;
-    FileSetDate(FTempName, SanitizeDosDateTime(FEntry.DosDateTime));
-    if (FReader.RetainAttributes) FileSetAttr(FTempName, FEntry.ExternalAttributes);
+    if (!completed || !wroteFile) return;
+    SetEntryTime(FTempName, FEntry);
+    if (FReader.RetainAttributes) FileSetAttr(FTempName, OutputAttributes(FEntry, false));
 }
 
 bool TZipReader::EntryExtraction::CrcVerdict(bool completed) {
@@ -294,6 +325,11 @@ bool TZipReader::EntryExtraction::CommitFile() {
     if (FReader.TestOnly || FTempName == FName || RenameFile(FTempName, FName)) return true;
     GiveUp(skipCannotCreate, FName);
     return false;
+}
+
+// The link is made at the end of the run, when no more file is written.
+void TZipReader::EntryExtraction::DeferLink() {
+    FRun.links.push_back({FName, FLinkTarget, FIndex});
 }
 
 void TZipReader::EntryExtraction::ReportExtracted() {

@@ -6,7 +6,9 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "ArchiveCursor.h"
 #include "ExtractState.h"
@@ -73,6 +75,32 @@ class TZipReader::EntryIO : public ExtractHost {
     ArchiveCursor& FArchive;
 };
 
+// The attributes an entry's file or folder gets: a Unix mode with the type
+// of what was written (a mode stored without its type bits, as some
+// archivers do, counts too), else the MS-DOS bits.
+uint32_t OutputAttributes(const TZipHeaderInfo& entry, bool folder);
+// Dates a written file or folder with the entry's exact time, else its
+// MS-DOS time; a symbolic link at path is not followed.
+bool SetEntryTime(const std::string& path, const TZipHeaderInfo& entry);
+
+// A folder entry's attributes and time, set once everything inside the
+// folder is written.
+struct DeferredFolder {
+    std::string path;
+    uint32_t attributes = 0;
+    bool setAttributes = false;
+    std::optional<int64_t> utcTime;
+    uint32_t dosDateTime = 0;
+};
+
+// A symbolic link, made once every file is written so that none is written
+// through it.
+struct DeferredLink {
+    std::string path;
+    std::string target;
+    int32_t fileIndex = 0;
+};
+
 struct TZipReader::RunState {
     RunState(TZipReader& reader, TStream& archive)
         : cursor(reader, archive), state(reader.Inflate), io(reader, cursor) {
@@ -88,6 +116,8 @@ struct TZipReader::RunState {
     bool retryEntry = false;
     bool skipAnswer = false;
     std::string checkedFolder;  // the output folder last found free of links
+    std::vector<DeferredFolder> folders;
+    std::vector<DeferredLink> links;
 };
 
 // One entry's way from its local header to its file, step by step; the steps
@@ -99,6 +129,8 @@ class TZipReader::EntryExtraction {
         : FReader(reader), FRun(run), FIndex(fileIndex), FEntry(*reader.FWorkingRecord) {}
 
     const std::string& OutputName() const { return FName; }
+    // A symbolic-link entry, whose data is the link's target.
+    bool WritesLink() const { return FEntry.IsSymbolicLink() && !FReader.TestOnly; }
     // The file being written: OutputName itself when nothing stood there,
     // else a new file renamed to OutputName once it is complete.
     const std::string& TempName() const { return FTempName; }
@@ -114,6 +146,7 @@ class TZipReader::EntryExtraction {
     void FinishFile(bool completed);
     bool CrcVerdict(bool completed);
     bool CommitFile();
+    void DeferLink();
     void ReportExtracted();
     void ReportFailed();
 
@@ -133,6 +166,7 @@ class TZipReader::EntryExtraction {
     std::string FTempName;           // the file written, FName or beside it
     int32_t FTargetAttributes = -1;  // what stood at FName; -1 nothing
     TLFNFileStream* FFile = nullptr;
+    std::string FLinkTarget;  // the data of a link entry
     int64_t FLocalHeaderLength = 0;
     bool FDataDamaged = false;  // the data did not decode
 };

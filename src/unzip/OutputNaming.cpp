@@ -1,8 +1,9 @@
-// Output naming. Besides '\', a '/' is taken as a separator too although the
-// reader never leaves one in a stored name: it separates folders on every
-// system, so a "..\"-free name must also be "../"-free. A name is cut at
-// its first NUL byte, since the system sees only the bytes before it (a
-// folder "..<NUL>x" would otherwise reach the system as "..").
+// Output naming. Only '\' separates folders in a stored name; a '/' there
+// stands for a backslash that is part of a name (kKeptBackslash) and becomes
+// one on a system whose names may hold it, a '_' elsewhere: it never reaches
+// the system as a separator. A name is cut at its first NUL byte, since the
+// system sees only the bytes before it (a folder "..<NUL>x" would otherwise
+// reach the system as "..").
 #include "OutputNaming.h"
 
 #include <string_view>
@@ -14,7 +15,15 @@ namespace quarlen {
 namespace {
 
 bool IsSeparator(char c) {
-    return c == kStoredPathDelim || c == '/';
+    return c == kStoredPathDelim;
+}
+
+// On a system that separates folders with '\' a kept backslash cannot be
+// part of a name.
+constexpr char kBackslashInName = kPathDelim == '\\' ? '_' : '\\';
+
+void AppendNamePart(std::string& out, std::string_view part) {
+    for (const char c : part) out += c == kKeptBackslash ? kBackslashInName : c;
 }
 
 // A drive ("C:\") leads the folder; any other ':' is part of a name.
@@ -41,7 +50,7 @@ std::string MakeRelative(std::string_view dir) {
         while (end < dir.size() && !IsSeparator(dir[end])) ++end;
         const std::string_view part = dir.substr(start, end - start);
         if (!part.empty() && part != "." && part != "..") {
-            out.append(part);
+            AppendNamePart(out, part);
             out += kPathDelim;
         }
         start = end + 1;
@@ -50,6 +59,13 @@ std::string MakeRelative(std::string_view dir) {
 }
 
 }  // namespace
+
+std::string OutputFileName(const std::string& fileName) {
+    std::string out;
+    out.reserve(fileName.size());
+    AppendNamePart(out, fileName);
+    return out;
+}
 
 void StripRelativePath(std::string& dir, const TStrings& relativePathList) {
     for (const std::string& prefix : relativePathList.Lines()) {

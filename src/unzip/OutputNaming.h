@@ -13,6 +13,10 @@
 
 namespace quarlen {
 
+// A stored FileName as a name of the system's: a backslash kept in it is one
+// of its characters where the system allows it, a '_' elsewhere.
+std::string OutputFileName(const std::string& fileName);
+
 // Removes from dir the first line of relativePathList that starts it
 // (compared without regard to A..Z case); an empty line removes nothing and
 // ends the search.
@@ -23,7 +27,7 @@ void StripRelativePath(std::string& dir, const TStrings& relativePathList);
 // destDir when recreateDirs is false or the entry has no folder, else destDir
 // + the entry's Directory, stripped by relativePathList and made relative.
 // The entry's FileName holds no separator, so the output file is this
-// folder + FileName.
+// folder + OutputFileName(FileName).
 std::string BuildOutputDir(const std::string& destDir, const TZipHeaderInfo& entry,
                            bool recreateDirs, const TStrings& relativePathList);
 

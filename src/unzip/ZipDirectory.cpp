@@ -310,13 +310,16 @@ bool TZipReader::ReadCentralRecord(ArchiveCursor& cursor, TZipHeaderInfo& record
 
 // The merge: after a walk over the local headers, each central record that
 // still reads completes the entry of its local header, which keeps its own
-// offset. The first record that does not read ends the merge.
+// offset. The first record that does not read ends the merge. The walk found
+// the headers where they really are: a record's offset is moved by the bytes
+// found in front of the archive before it is looked for.
 void TZipReader::MergeCentralRecords(ArchiveCursor& cursor) {
     for (uint64_t i = 0; i < EndCentral.TotalEntries(); ++i) {
         CheckForCancel();
         std::unique_ptr<TZipHeaderInfo> record(NewHeaderInfo());
         TStream* stream = &cursor;
         if (!record->ReadCentralHeader(stream)) return;
+        if (ExtraBytes != 0) record->SetRelativeOffset(record->RelativeOffset() + ExtraBytes);
         int32_t index = 0;
         if (FDirectoryList->Find(record.get(), index)) {
             TZipHeaderInfo* entry = FDirectoryList->Entry(index);

@@ -89,7 +89,10 @@ int TZipReader::RunExtraction() {
                 ExtractEntry(i, run);
             } while (run.retryEntry);
         }
+        MakeDeferredLinks(run);
+        FinishDeferredFolders(run);
     } catch (...) {
+        FinishDeferredFolders(run);
         cleanUp();
         throw;
     }
@@ -142,6 +145,10 @@ void TZipReader::ExtractEntry(int32_t fileIndex, RunState& run) {
     const bool completed = entry.Decode();
     entry.FinishFile(completed);
     if (entry.CrcVerdict(completed)) {
+        if (entry.WritesLink()) {
+            entry.DeferLink();
+            return;
+        }
         if (!entry.CommitFile()) return;
         halfWritten.Dismiss();
         entry.ReportExtracted();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DateTime.h"
+#include "ExtraFields.h"
 #include "LittleEndian.h"
 #include "Text.h"
 #include "ZipLib.h"
@@ -41,7 +42,6 @@ void SetWideValue(Narrow& narrow, uint64_t value, WideField wideField) {
         narrow = static_cast<Narrow>(value);
     }
 }
-constexpr uint16_t kZip64ExtraTag = 0x0001;
 // Host byte 0x0B of "version made by" (NTFS) names are never OEM in the
 // flexible mode.
 constexpr uint16_t kHostNtfsMask = 0x0B00;
@@ -85,10 +85,13 @@ void TZipHeaderInfo::Clear() {
     Selected = false;
     SelectedByIndex = false;
     OEMConvertMode = oemNever;
+    UtcModTime.reset();
 }
 
-std::string TZipHeaderInfo::ConvertName(std::string name, uint16_t flags, bool allowOem) const {
-    name = ToStoredSeparators(std::move(name));
+std::string TZipHeaderInfo::ConvertName(std::string name, uint16_t flags, bool allowOem,
+                                        bool keepBackslashes) const {
+    name = keepBackslashes ? ToStoredSeparatorsKeepingBackslashes(std::move(name))
+                           : ToStoredSeparators(std::move(name));
     if (flags & kFlagUtf8Names) return Utf8ToAnsi(name);
     if (allowOem) ConvertOemName(name);
     return name;
@@ -109,19 +112,31 @@ bool TZipHeaderInfo::ReadCentralHeader(TStream*& stream, const NextPartCallback&
         return false;
     };
     if (got != kCentralHeaderSize || GetLE32(header) != kCentralHeaderSignature) return reject();
-    std::string name;
-    if (!ReadName(*stream, GetLE16(header + central_header::kNameLength), name)) return reject();
-    // Host 0 (MS-DOS, FAT) in "version made by": the name may be OEM.
-    const bool madeOnDos = header[central_header::kVersionMadeBy + 1] == 0;
-    name = ConvertName(std::move(name), GetLE16(header + central_header::kFlags), madeOnDos);
-    FillFromCentral(header, name);
+    std::string rawName;
+    if (!ReadName(*stream, GetLE16(header + central_header::kNameLength), rawName)) return reject();
+    // Host 0 (MS-DOS, FAT) in "version made by": the name may be OEM. Host 3
+    // (Unix): a '\' is a character of the name.
+    const uint8_t host = header[central_header::kVersionMadeBy + 1];
+    FillFromCentral(header, ConvertName(rawName, GetLE16(header + central_header::kFlags),
+                                        host == 0, host == kHostUnix));
     CentralHeaderPosition = start;
     if (ExtraFieldLength != 0) {
         const int64_t extraStart = stream->Position();
-        ReadZip64Extra(*stream);
+        std::vector<uint8_t> extra(ExtraFieldLength);
+        const size_t got = static_cast<size_t>(
+            std::max(0, stream->Read(extra.data(), static_cast<int32_t>(extra.size()))));
+        TakeZip64Extra(extra.data(), got);
+        TakeCentralExtras(extra.data(), got, rawName);
         stream->Seek(extraStart, soBeginning);
     }
     return true;
+}
+
+void TZipHeaderInfo::TakeCentralExtras(const uint8_t* extra, size_t size,
+                                       const std::string& rawName) {
+    UtcModTime = ExtraModTime(extra, size);
+    if (const std::optional<std::string> unicode = ExtraUnicodeName(extra, size, rawName))
+        SplitName(ConvertName(*unicode, kFlagUtf8Names, false, MadeOnUnix()));
 }
 
 bool TZipHeaderInfo::ReadLocalHeader(TStream& stream) {
@@ -135,13 +150,13 @@ bool TZipHeaderInfo::ReadLocalHeader(TStream& stream) {
         return reject();
     std::string name;
     if (!ReadName(stream, GetLE16(header + local_header::kNameLength), name)) return reject();
-    name = ConvertName(std::move(name), GetLE16(header + local_header::kFlags), true);
+    name = ConvertName(std::move(name), GetLE16(header + local_header::kFlags), true, false);
     FillFromLocal(header, name);
     SetRelativeOffset(static_cast<uint64_t>(start));
     if (LocalExtraFieldLength != 0) {
         const int64_t extraStart = stream.Position();
         uint8_t extra[32];
-        if (ReadExactly(stream, extra, sizeof extra) && GetLE16(extra) == kZip64ExtraTag) {
+        if (ReadExactly(stream, extra, sizeof extra) && GetLE16(extra) == kExtraZip64) {
             TZip64Info& info = EnsureZip64Info();
             info.Tag = GetLE16(extra);
             info.DataSize = GetLE16(extra + 2);
@@ -171,6 +186,7 @@ void TZipHeaderInfo::FillSharedFields(const uint8_t* fields) {
 
 void TZipHeaderInfo::FinishFill(const std::string& name) {
     CentralHeaderPosition = 0;
+    UtcModTime.reset();
     SplitName(name);
     FileComment.reset();
     Selected = false;
@@ -205,23 +221,18 @@ void TZipHeaderInfo::FillFromLocal(const uint8_t* header, const std::string& nam
 void TZipHeaderInfo::ReadZip64Extra(TStream& stream) {
     std::vector<uint8_t> extra(ExtraFieldLength);
     const int32_t got = std::max(0, stream.Read(extra.data(), ExtraFieldLength));
-    const size_t size = static_cast<size_t>(got);
-    size_t pos = 0;
-    // Each block: tag (2), data size (2), data. A block that claims more
-    // bytes than the field holds ends the walk.
-    while (pos + 4 <= size) {
-        const uint16_t tag = GetLE16(&extra[pos]);
-        const size_t dataSize = GetLE16(&extra[pos + 2]);
-        const size_t dataStart = pos + 4;
-        const size_t dataEnd = dataStart + dataSize;
-        if (dataEnd > size) break;
-        if (tag == kZip64ExtraTag) {
+    TakeZip64Extra(extra.data(), static_cast<size_t>(got));
+}
+
+void TZipHeaderInfo::TakeZip64Extra(const uint8_t* extra, size_t size) {
+    ForEachExtraBlock(extra, size, [&](uint16_t tag, const uint8_t* data, size_t dataSize) {
+        if (tag == kExtraZip64) {
             // Only the fields holding their escape value are present, in
             // this order; a value the block is too short for is not taken.
-            size_t at = dataStart;
+            size_t at = 0;
             auto take = [&](size_t width, auto store) {
-                if (at + width > dataEnd) return;
-                store(width == 8 ? GetLE64(&extra[at]) : GetLE32(&extra[at]));
+                if (at + width > dataSize) return;
+                store(width == 8 ? GetLE64(data + at) : GetLE32(data + at));
                 at += width;
             };
             if (UncompressedSize32 == kEscape32)
@@ -235,8 +246,7 @@ void TZipHeaderInfo::ReadZip64Extra(TStream& stream) {
                     EnsureZip64Info().DiskNumberStart = static_cast<uint32_t>(v);
                 });
         }
-        pos = dataEnd;
-    }
+    });
 }
 
 void TZipHeaderInfo::ConvertOemName(std::string& name) const {
@@ -347,6 +357,7 @@ void TZipHeaderInfo::Assign(const TPersistent* source) {
     Directory = other->Directory;
     if (other->Zip64Info) EnsureZip64Info() = *other->Zip64Info;
     if (other->FileCommentLength != 0 && other->FileComment) FileComment = other->FileComment;
+    UtcModTime = other->UtcModTime;
     Selected = other->Selected;
     SelectedByIndex = other->SelectedByIndex;
 }

@@ -75,6 +75,13 @@ void CheckNaming(uint8_t flags, const std::string& name, const std::string& rela
     CheckInside(destDir, BuildOutputDir(destDir, entry, true, relativePathList));
     CheckInside(destDir, BuildOutputDir(destDir, entry, false, relativePathList));
 
+    // As it leaves a name from Unix, whose backslashes are characters: the
+    // file name never holds a separator of the system's.
+    TZipHeaderInfo unixEntry;
+    unixEntry.FillFromCentral(header, ToStoredSeparatorsKeepingBackslashes(name));
+    CheckInside(destDir, BuildOutputDir(destDir, unixEntry, true, relativePathList));
+    Check(OutputFileName(unixEntry.FileName).find(kPathDelim) == std::string::npos);
+
     // And a record whose folder holds any bytes at all.
     entry.Directory = name;
     CheckInside(destDir, BuildOutputDir(destDir, entry, true, relativePathList));

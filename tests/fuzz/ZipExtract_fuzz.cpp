@@ -34,8 +34,14 @@ int CountEntries(const std::string& dir) {
     return count;
 }
 
+// Folders get their owner's rights back before their contents go: an
+// archive may have made them read-only (links are not followed).
+int OpenUpFolder(const char* path, const struct stat*, int type, struct FTW*) {
+    if (type == FTW_D) chmod(path, 0700);
+    return 0;
+}
+
 int RemoveOne(const char* path, const struct stat*, int, struct FTW*) {
-    chmod(path, 0700);
     return remove(path);
 }
 
@@ -75,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fprintf(stderr, "an entry was written outside the destination\n");
         std::abort();
     }
+    nftw(dest.c_str(), OpenUpFolder, 16, FTW_PHYS);
     nftw(dest.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
     return 0;
 }

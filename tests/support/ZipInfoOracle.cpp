@@ -56,10 +56,14 @@ bool ReadWithZipInfo(const std::string& archive, std::vector<OracleEntry>& entri
             }
             continue;
         }
+        if (line.find("subfield with ID 0x000a") != std::string::npos) e.hasNtfsTimes = true;
         if (ValueAfter(line, "offset of local header from start of archive:", value))
             e.offset = std::strtoull(value.c_str(), nullptr, 10);
         else if (ValueAfter(line, "file last modified on (DOS date/time):", value))
             e.modified = value;
+        else if (ValueAfter(line, "file last modified on (UT extra field modtime):", value) &&
+                 value.size() > 6 && value.compare(value.size() - 6, 6, " local") == 0)
+            e.utModified = value.substr(0, value.size() - 6);
         else if (ValueAfter(line, "32-bit CRC value (hex):", value))
             e.crc = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 16));
         else if (ValueAfter(line, "compressed size:", value) &&

@@ -12,6 +12,10 @@ struct OracleEntry {
     std::string name;      // as stored, with '/'
     uint64_t offset = 0;   // of the local header
     std::string modified;  // "2026 Dec 15 04:47:40"
+    // The exact time of an extended timestamp block, in local time; empty
+    // without one.
+    std::string utModified;
+    bool hasNtfsTimes = false;  // an NTFS (0x000a) block in the central extra field
     uint32_t crc = 0;
     uint64_t compressedSize = 0;
     uint64_t uncompressedSize = 0;

@@ -16,11 +16,13 @@ std::string Tool() {
     return Q(test::ToolPath("quarlen-unzip"));
 }
 
-// Every file below root with its size, modification time and checksum.
-std::string TreeFacts(const std::string& root) {
+// Every file below root with its size, modification time (whole seconds
+// only without withFraction) and checksum.
+std::string TreeFacts(const std::string& root, bool withFraction = true) {
     std::string facts;
-    test::RunCommand("cd " + Q(root) +
-                         " && find . -type f -printf '%P %s %T@\\n' | sort"
+    test::RunCommand("cd " + Q(root) + " && find . -type f -printf '%P %s " +
+                         (withFraction ? "%T@" : "%Ts") +
+                         "\\n' | sort"
                          " && find . -type f -print0 | sort -z | xargs -0 -r md5sum",
                      &facts);
     return facts;
@@ -41,8 +43,11 @@ class QuarlenUnzipExtract : public ::testing::Test {
     int Run(const std::string& command, std::string* output = nullptr) {
         return test::RunCommand("cd " + Q(dir.Path()) + " && " + command, output);
     }
-    // Extracts with both tools and compares the trees.
-    void ExpectSameAsUnzip(const std::string& archive, const std::string& password = "") {
+    // Extracts with both tools and compares the trees. With timesOf7z the
+    // times are compared with what 7z gives instead: its archives carry
+    // exact times in an NTFS block, which Debian's unzip does not read.
+    void ExpectSameAsUnzip(const std::string& archive, const std::string& password = "",
+                           bool timesOf7z = false) {
         SCOPED_TRACE(archive);
         const std::string pw = password.empty() ? "" : " -P " + Q(password);
         const std::string theirs = dir.File("unzip-" + archive);
@@ -52,7 +57,15 @@ class QuarlenUnzipExtract : public ::testing::Test {
         ASSERT_EQ(
             Run(Tool() + " -qo" + pw + " " + Q(archive) + " -d " + Q(ours) + " 2>&1", &output), 0)
             << output;
-        EXPECT_EQ(TreeFacts(ours), TreeFacts(theirs));
+        if (timesOf7z) {
+            const std::string sevens = dir.File("7z-" + archive);
+            ASSERT_EQ(Run(test::SevenZip() + " x -bd -y " + (pw.empty() ? "" : "-p" + Q(password)) +
+                          " -o" + Q(sevens) + " " + Q(archive) + " >/dev/null"),
+                      0);
+            EXPECT_EQ(TreeFacts(ours, false), TreeFacts(sevens, false));
+        } else {
+            EXPECT_EQ(TreeFacts(ours), TreeFacts(theirs));
+        }
         EXPECT_EQ(Run("diff -r " + Q(ours) + " " + Q(theirs)), 0);
         EXPECT_EQ(Run(Tool() + " -tq" + pw + " " + Q(archive)), 0);
     }
@@ -86,7 +99,7 @@ TEST_F(QuarlenUnzipExtract, SevenZipArchivesMatchUnzip) {
         ASSERT_EQ(Run(test::SevenZip() + " a -tzip -bd -mtc=off " + c.switches + " " + c.name +
                       " tree >/dev/null"),
                   0);
-        ExpectSameAsUnzip(c.name, c.password);
+        ExpectSameAsUnzip(c.name, c.password, true);
     }
 }
 

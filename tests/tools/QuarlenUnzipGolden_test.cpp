@@ -1,11 +1,11 @@
 // Golden tests of quarlen-unzip: each folder under tests/golden/quarlen-unzip
 // is one case. `args` holds the arguments, one a line; `stdout`, `stderr`,
 // `exit` and `files` (the files and folders left in the working folder) what
-// the run must give. The tool runs in a fresh temporary folder in which
-// `fixtures` and `golden` lead to tests/fixtures and tests/golden, so the
-// archive names it prints are the same on every machine.
-// QUARLEN_UPDATE_GOLDEN=1 writes what the runs give into the case folders
-// instead of comparing (see tests/golden/README.md).
+// the run must give; a case that has a `modes` file also keeps there the
+// modes, times and link targets of what the run left in `out`. The tool runs in a fresh temporary
+// folder in which `fixtures` and `golden` lead to tests/fixtures and tests/golden, so the archive
+// names it prints are the same on every machine. QUARLEN_UPDATE_GOLDEN=1 writes what the runs give
+// into the case folders instead of comparing (see tests/golden/README.md).
 #include <dirent.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "FileSystem.h"
 #include "TestSupport.h"
 
 namespace quarlen {
@@ -52,7 +53,7 @@ std::string Replaced(const std::string& text, const std::string& what, const std
 
 // What one run gave, with the temporary folder's path written as $TMP.
 struct Result {
-    std::string stdoutText, stderrText, exitText, files;
+    std::string stdoutText, stderrText, exitText, files, modes;
 };
 
 std::string CommandLine(const std::string& caseDir) {
@@ -74,6 +75,17 @@ std::string FilesLeft(const std::string& work) {
     return files;
 }
 
+// Below out: each path with its mode and, for a link, its target, else its
+// last-write time (UTC).
+std::string ModesLeft(const std::string& work) {
+    std::string modes;
+    test::RunCommand("cd " + test::ShellQuote(work) +
+                         " && { [ ! -d out ] || find out -mindepth 1 \\( -type l -printf '%p %M -> "
+                         "%l\\n' \\) -o -printf '%p %M %TY-%Tm-%Td %TT\\n'; } | LC_ALL=C sort",
+                     &modes);
+    return modes;
+}
+
 Result RunCase(const std::string& caseDir) {
     test::TempDir dir;
     const std::string work = dir.Path();
@@ -82,13 +94,16 @@ Result RunCase(const std::string& caseDir) {
                      "/fixtures && ln -s " + test::ShellQuote(QUARLEN_GOLDEN) + " " + q +
                      "/golden");
     // No terminal: a case that would ask for a password gets no answer.
-    const int code = test::RunCommand("cd " + q + " && TZ=UTC LC_ALL=C setsid -w " +
+    const int code = test::RunCommand("cd " + q + " && umask 022 && TZ=UTC LC_ALL=C setsid -w " +
                                       CommandLine(caseDir) + " >.out 2>.err </dev/null");
     Result result;
     result.stdoutText = Replaced(test::ReadFile(work + "/.out"), work, "$TMP");
     result.stderrText = Replaced(test::ReadFile(work + "/.err"), work, "$TMP");
     result.exitText = std::to_string(code) + "\n";
     result.files = FilesLeft(work);
+    if (FileExists(caseDir + "/modes")) result.modes = ModesLeft(work);
+    // Read-only folders the run made must not keep the folder from going.
+    test::RunCommand("chmod -R u+w " + q);
     return result;
 }
 
@@ -101,8 +116,10 @@ TEST_P(QuarlenUnzipGolden, OutputAsRecorded) {
     const std::pair<const char*, const std::string*> parts[] = {{"stdout", &got.stdoutText},
                                                                 {"stderr", &got.stderrText},
                                                                 {"exit", &got.exitText},
-                                                                {"files", &got.files}};
+                                                                {"files", &got.files},
+                                                                {"modes", &got.modes}};
     for (const auto& [name, text] : parts) {
+        if (std::string(name) == "modes" && !FileExists(caseDir + "/modes")) continue;
         const std::string path = caseDir + "/" + name;
         if (Updating())
             test::WriteFile(path, *text);

@@ -80,7 +80,15 @@ void ExpectListingMatches(const Listing& listing, const std::vector<test::Oracle
         EXPECT_TRUE(row.compressed == o.compressedSize || row.compressed + 12 == o.compressedSize)
             << o.name << ": " << row.compressed << " of " << o.compressedSize;
         EXPECT_EQ(row.crc, o.crc) << o.name;
-        if (o.modified.find(" 000 ") == std::string::npos) {
+        // The listing shows the time extraction gives the file, as unzip
+        // does: an extended timestamp's when there is one. An NTFS block's
+        // exact time, which unzip does not read, is left to the golden and
+        // differential tests.
+        if (!o.utModified.empty()) {
+            EXPECT_EQ(row.date + " " + row.time, ListingDate(o.utModified)) << o.name;
+        } else if (o.hasNtfsTimes) {
+            continue;
+        } else if (o.modified.find(" 000 ") == std::string::npos) {
             EXPECT_EQ(row.date + " " + row.time, ListingDate(o.modified)) << o.name;
         }
     }

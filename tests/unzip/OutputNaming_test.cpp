@@ -106,14 +106,19 @@ TEST(OutputNaming, DestDirIsTakenAsTheUserGaveIt) {
     EXPECT_EQ(OutputPath(R"(odd\name)", "a/b.txt", false), R"(odd\name)" + Sys("/b.txt"));
 }
 
-// The reader never leaves a '/' in a name, but it separates folders on every
-// system, so it must not smuggle a ".." past the cleaning.
-TEST(OutputNaming, SlashInARecordSetByHandIsASeparatorToo) {
+// A '/' in a stored name stands for a backslash that a name from Unix holds
+// as a character: part of one name, never a separator, so it cannot smuggle
+// a ".." or a leading separator past the cleaning.
+TEST(OutputNaming, KeptBackslashIsACharacterOfTheName) {
+    const std::string bs = kPathDelim == '/' ? "\\" : "_";
     TZipHeaderInfo entry;
-    entry.Directory = "a/../../b/";
-    EXPECT_EQ(BuildOutputDir("dest", entry, true, {}), Sys("dest/a/b/"));
-    entry.Directory = "/etc/";
-    EXPECT_EQ(BuildOutputDir("dest", entry, true, {}), Sys("dest/etc/"));
+    entry.Directory = "a/../../b\\";
+    EXPECT_EQ(BuildOutputDir("dest", entry, true, {}),
+              Sys("dest/a" + bs + ".." + bs + ".." + bs + "b/"));
+    entry.Directory = "/etc\\";
+    EXPECT_EQ(BuildOutputDir("dest", entry, true, {}), Sys("dest/") + bs + "etc" + kPathDelim);
+    EXPECT_EQ(OutputFileName("unix/name.txt"), "unix" + bs + "name.txt");
+    EXPECT_EQ(OutputFileName("plain.txt"), "plain.txt");
 }
 
 struct StripCase {

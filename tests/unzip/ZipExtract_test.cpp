@@ -574,6 +574,49 @@ TEST(ZipExtract, FolderEntriesDoNotPassLinks) {
     EXPECT_EQ(x.skipped, (std::vector<std::string>{"3:" + x.Out("sub/"), "3:" + x.Out("sub/x/")}));
 }
 
+// A folder's mode and time wait for the end of the run; by then a link may
+// stand where the folder was: it is not followed, nothing outside changes.
+TEST(ZipExtract, FolderModesAtTheEndDoNotFollowALinkPlantedMeanwhile) {
+    ZipSpec spec;
+    spec.entries = {Entry("sub/", ""), Entry("sub/f.txt", "x"), Entry("other.txt", "y")};
+    spec.entries[0].externalAttributes = 0x416D0000;  // dr-xr-xr-x
+    Extraction x(BuildZip(spec));
+    const std::string outside = x.dir.File("outside");
+    ASSERT_TRUE(ForceDirectories(outside));
+    ASSERT_EQ(chmod(outside.c_str(), 0700), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(outside.c_str(), &before), 0);
+    x.reader.OnEndUnZip = [&](TObject*, int, const std::string& name) {
+        if (name != x.Out("other.txt")) return;
+        ASSERT_EQ(rename(x.Out("sub").c_str(), x.dir.File("moved").c_str()), 0);
+        ASSERT_EQ(symlink(outside.c_str(), x.Out("sub").c_str()), 0);
+    };
+    EXPECT_EQ(x.ExtractAll(), 3);
+    struct stat after {};
+    ASSERT_EQ(stat(outside.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0700u);
+    EXPECT_EQ(after.st_mtime, before.st_mtime);
+}
+
+// A link entry is made after every file: a file entry under the link's name
+// lands in a real folder, and the link is then not made.
+TEST(ZipExtract, LinksAreMadeAfterTheFiles) {
+    ZipSpec spec;
+    spec.entries = {Entry("target.txt", "t"), Entry("link", "target.txt"),
+                    Entry("place", "elsewhere"), Entry("place/f.txt", "f")};
+    spec.entries[1].externalAttributes = 0xA1FF0000;  // lrwxrwxrwx
+    spec.entries[2].externalAttributes = 0xA1FF0000;
+    Extraction x(BuildZip(spec));
+    EXPECT_EQ(x.ExtractAll(), 3);
+    std::string target;
+    ASSERT_TRUE(ReadSymbolicLink(x.Out("link"), target));
+    EXPECT_EQ(target, "target.txt");
+    EXPECT_EQ(GetPathKind(x.Out("place")), TPathKind::Directory);
+    EXPECT_EQ(test::ReadFile(x.Out("place/f.txt")), "f");
+    EXPECT_EQ(x.ended.back(), x.Out("link"));
+    EXPECT_EQ(x.skipped, (std::vector<std::string>{"3:" + x.Out("place")}));
+}
+
 // Only a leading drive is dropped from a stored name; any other ':' is an
 // ordinary character.
 TEST(ZipExtract, AColonIsPartOfTheName) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+
+#include "Crc32.h"
 
 #include "TestSupport.h"
 #include "ZipInfoOracle.h"
@@ -87,6 +90,11 @@ TEST(ZipHeaderInfo, CentralNamesAreSplitAndConverted) {
         {"\x81.txt", 0x0014, 0, oemFlexible, "", "\xC3\xBC.txt"},
         // UTF-8 names (flag bit 11) are never OEM-converted.
         {"\xC3\xBC.txt", 0x0014, kFlagUtf8Names, oemAlways, "", "\xC3\xBC.txt"},
+        // A '\\' from Unix is a character of the name (kept as '/'); from
+        // MS-DOS a separator.
+        {"unix\\name.txt", 0x0314, 0, oemNever, "", "unix/name.txt"},
+        {"a\\b/c.txt", 0x0314, 0, oemNever, "a/b\\", "c.txt"},
+        {"dos\\name.txt", 0x0014, 0, oemNever, "dos\\", "name.txt"},
     };
     for (const auto& c : cases) {
         TZipHeaderInfo r;
@@ -99,6 +107,99 @@ TEST(ZipHeaderInfo, CentralNamesAreSplitAndConverted) {
         EXPECT_EQ(r.Directory, c.directory) << c.stored;
         EXPECT_EQ(r.FileName, c.fileName) << c.stored;
         EXPECT_EQ(r.FileNameLength, r.Directory.size() + r.FileName.size()) << c.stored;
+    }
+}
+
+std::vector<uint8_t> TimestampBlock(uint8_t flags, int32_t modTime) {
+    return Bytes().U16(0x5455).U16(5).U8(flags).U32(static_cast<uint32_t>(modTime)).data;
+}
+
+std::vector<uint8_t> NtfsBlock(int64_t unixTime) {
+    const uint64_t fileTime = static_cast<uint64_t>(unixTime + 11644473600) * 10000000 + 1234567;
+    return Bytes().U16(0x000A).U16(32).U32(0).U16(1).U16(24).U64(fileTime).U64(0).U64(0).data;
+}
+
+std::vector<uint8_t> UnicodePathBlock(const std::string& forName, const std::string& utf8) {
+    const uint32_t crc =
+        UpdateCrc32(0, reinterpret_cast<const uint8_t*>(forName.data()), forName.size());
+    return Bytes()
+        .U16(0x7075)
+        .U16(static_cast<uint16_t>(5 + utf8.size()))
+        .U8(1)
+        .U32(crc)
+        .Text(utf8)
+        .data;
+}
+
+std::vector<uint8_t> Joined(std::initializer_list<std::vector<uint8_t>> blocks) {
+    Bytes all;
+    for (const auto& block : blocks) all.Append(block);
+    return all.data;
+}
+
+// The extended timestamp wins over the NTFS block, as unzip has it; blocks
+// that do not hold a time, or claim more than the field, give none.
+TEST(ZipHeaderInfo, ExactTimeFromTimestampOrNtfsBlock) {
+    const struct {
+        const char* what;
+        std::vector<uint8_t> extra;
+        std::optional<int64_t> time;
+    } cases[] = {
+        {"timestamp", TimestampBlock(1, 1000000000), 1000000000},
+        {"before 1970", TimestampBlock(1, -86400), -86400},
+        {"ntfs", NtfsBlock(1500000000), 1500000000},
+        {"ntfs then timestamp", Joined({NtfsBlock(1500000000), TimestampBlock(1, 1000000000)}),
+         1000000000},
+        {"timestamp without its time", TimestampBlock(0, 1000000000), std::nullopt},
+        {"cut short", Bytes().U16(0x5455).U16(9).U8(1).U32(7).data, std::nullopt},
+        {"none", {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        CentralFields f;
+        f.extra = c.extra;
+        TZipHeaderInfo r;
+        r.UtcModTime = 42;  // nothing of an earlier header stays
+        ASSERT_TRUE(ReadCentral(r, CentralHeader(f))) << c.what;
+        EXPECT_EQ(r.UtcModTime, c.time) << c.what;
+        TZipHeaderInfo copy;
+        copy.Assign(&r);
+        EXPECT_EQ(copy.UtcModTime, c.time) << c.what;
+    }
+}
+
+// The Unicode path block names the entry when it was made for the name the
+// header holds.
+TEST(ZipHeaderInfo, UnicodePathBlockNamesTheEntryWhenItsCrcMatches) {
+    const std::string raw =
+        "Gr\x81\xE1"
+        "e/x.txt";
+    const std::string utf8 =
+        "Gr\xC3\xBC\xC3\x9F"
+        "e/x.txt";
+    const struct {
+        std::vector<uint8_t> extra;
+        const char* directory;
+        const char* fileName;
+    } cases[] = {
+        {UnicodePathBlock(raw, utf8),
+         "Gr\xC3\xBC\xC3\x9F"
+         "e\\",
+         "x.txt"},
+        {UnicodePathBlock("other", utf8),
+         "Gr\x81\xE1"
+         "e\\",
+         "x.txt"},
+        {Joined({TimestampBlock(1, 5), UnicodePathBlock(raw, "a\\b/c")}), "a/b\\", "c"},
+    };
+    for (const auto& c : cases) {
+        CentralFields f;
+        f.name = raw;
+        f.extra = c.extra;
+        TZipHeaderInfo r;
+        ASSERT_TRUE(ReadCentral(r, CentralHeader(f)));
+        EXPECT_EQ(r.Directory, c.directory);
+        EXPECT_EQ(r.FileName, c.fileName);
+        EXPECT_EQ(r.FileNameLength, r.Directory.size() + r.FileName.size());
     }
 }
 

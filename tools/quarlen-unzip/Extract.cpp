@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "FileSystem.h"
 #include "Hooks.h"
 #include "Listing.h"
 #include "Terminal.h"
@@ -126,8 +127,11 @@ int ExtractArchive(TZipReader& reader, const Options& options) {
     reader.OnEndUnZip = [&](TObject*, int index, const std::string& name) {
         ++outcome.filesWritten;
         const TZipHeaderInfo& entry = *reader.SortedView()->Entry(index);
+        std::string target;
         if (testing)
             say("    testing: %s   OK\n", DisplayName(entry));
+        else if (entry.IsSymbolicLink() && ReadSymbolicLink(name, target))
+            say("    linking: %s\n", name + "  -> " + target);
         else
             say(entry.CompressionMethod == 0 ? " extracting: %s\n" : "  inflating: %s\n", name);
     };
@@ -148,7 +152,10 @@ int ExtractArchive(TZipReader& reader, const Options& options) {
                 break;
             default:
                 ++outcome.cannotCreate;
-                warn("error: cannot create " + name);
+                if (reader.LinkOutsideDestination)
+                    warn("skipping: " + name + "  symbolic link leads outside the destination");
+                else
+                    warn("error: cannot create " + name);
                 break;
         }
     };

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "DateTime.h"
+#include "FileSystem.h"
 
 namespace quarlen::tool {
 
@@ -52,7 +53,9 @@ int SavedPercent(uint64_t compressed, uint64_t uncompressed) {
     return static_cast<int>(saved + (saved < 0 ? -0.5 : 0.5));
 }
 
-std::string DateAndTime(uint32_t dos) {
+// The time extraction gives the file: the exact one when the entry has it.
+std::string DateAndTime(const TZipHeaderInfo& entry) {
+    const uint32_t dos = entry.UtcModTime ? UtcToDosDateTime(*entry.UtcModTime) : entry.DosDateTime;
     const TDosDateTimeFields f = UnpackDosDateTime(dos);
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", f.Year, f.Month, f.Day, f.Hour,
@@ -104,10 +107,9 @@ int ListArchive(TZipReader& reader, const Options& options) {
         if (verbose)
             std::printf("%8" PRIu64 "  %-6s %8" PRIu64 " %3d%% %s %08x  %s\n", length,
                         MethodName(entry).c_str(), compressed, SavedPercent(compressed, length),
-                        DateAndTime(entry.DosDateTime).c_str(), entry.CRC32,
-                        DisplayName(entry).c_str());
+                        DateAndTime(entry).c_str(), entry.CRC32, DisplayName(entry).c_str());
         else
-            std::printf("%9" PRIu64 "  %s   %s\n", length, DateAndTime(entry.DosDateTime).c_str(),
+            std::printf("%9" PRIu64 "  %s   %s\n", length, DateAndTime(entry).c_str(),
                         DisplayName(entry).c_str());
         if (entry.FileCommentLength != 0) std::printf("%s\n", reader.FileComment(i).c_str());
     }

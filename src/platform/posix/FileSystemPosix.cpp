@@ -203,6 +203,17 @@ int32_t FileAge(const std::string& name) {
     return static_cast<int32_t>(ToDosDateTime(info.st_mtime, false));
 }
 
+uint32_t UtcToDosDateTime(int64_t secondsSince1970) {
+    return ToDosDateTime(static_cast<time_t>(secondsSince1970), true);
+}
+
+bool FileSetUtcTime(const std::string& name, int64_t secondsSince1970) {
+    const auto when = static_cast<time_t>(secondsSince1970);
+    if (static_cast<int64_t>(when) != secondsSince1970) return false;
+    struct timespec times[2] = {{when, 0}, {when, 0}};
+    return ::utimensat(AT_FDCWD, name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 bool FileSetDate(const std::string& name, uint32_t dosDateTime) {
     const TDosDateTimeFields fields = UnpackDosDateTime(dosDateTime);
     struct tm local {};
@@ -230,29 +241,65 @@ int32_t FileGetAttr(const std::string& name) {
     return static_cast<int32_t>(attributes);
 }
 
-bool FileSetAttr(const std::string& name, uint32_t attributes) {
-    const std::string& path = name;
+namespace {
+
+// The permission bits that attributes give a file or folder whose bits are
+// now current: a Unix mode's (never set-id or sticky), else current with the
+// write bits cleared for read-only or given back (as far as the umask
+// allows) for writable.
+mode_t ModeFromAttributes(uint32_t attributes, mode_t current) {
     constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
     const mode_t unixMode = static_cast<mode_t>(attributes >> 16);
     const mode_t unixType = unixMode & S_IFMT;
+    if (unixType == S_IFREG || unixType == S_IFDIR) return unixMode & 0777;
+    mode_t mode = current & 0777;
+    if (attributes & faReadOnly) return mode & static_cast<mode_t>(~kWriteBits);
+    if ((mode & kWriteBits) != 0) return mode;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mode | (kWriteBits & ~mask);
+}
+
+}  // namespace
+
+bool FileSetAttr(const std::string& name, uint32_t attributes) {
     // chmod follows links: what stands at the name is looked at first.
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) return false;
-    if (unixType == S_IFREG) return ::chmod(path.c_str(), unixMode & 0777) == 0;
-    if (unixType == S_IFDIR) return ::chmod(path.c_str(), (unixMode & 0777) | S_IRWXU) == 0;
-    mode_t mode = info.st_mode & 0777;
-    if (attributes & faReadOnly) {
-        mode &= static_cast<mode_t>(~kWriteBits);
-    } else if ((mode & kWriteBits) == 0) {
-        // Writable again: give back the write bits the umask allows.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode |= kWriteBits & ~mask;
-    } else {
-        return true;  // already as asked
-    }
+    if (::lstat(name.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) return false;
+    mode_t mode = ModeFromAttributes(attributes, info.st_mode);
     if (S_ISDIR(info.st_mode)) mode |= S_IRWXU;
-    return ::chmod(path.c_str(), mode) == 0;
+    if (mode == (info.st_mode & 0777)) return true;
+    return ::chmod(name.c_str(), mode) == 0;
+}
+
+bool FolderSetAttr(const std::string& dir, uint32_t attributes) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    const bool done =
+        ::fstat(fd, &info) == 0 && ::fchmod(fd, ModeFromAttributes(attributes, info.st_mode)) == 0;
+    ::close(fd);
+    return done;
+}
+
+TPathKind GetPathKind(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.empty() ? "." : path.c_str(), &info) != 0) return TPathKind::None;
+    if (S_ISLNK(info.st_mode)) return TPathKind::SymbolicLink;
+    if (S_ISDIR(info.st_mode)) return TPathKind::Directory;
+    return S_ISREG(info.st_mode) ? TPathKind::File : TPathKind::Other;
+}
+
+bool CreateSymbolicLink(const std::string& target, const std::string& linkPath) {
+    return ::symlink(target.c_str(), linkPath.c_str()) == 0;
+}
+
+bool ReadSymbolicLink(const std::string& path, std::string& target) {
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink(path.c_str(), buffer, sizeof buffer);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof buffer) return false;
+    target.assign(buffer, static_cast<size_t>(length));
+    return true;
 }
 
 bool PathCrossesSymlink(const std::string& base, const std::string& path) {

@@ -130,17 +130,42 @@ constexpr uint16_t kMethodDeflated = 8;
 constexpr uint16_t kHostUnix = 3;
 constexpr uint16_t kVersionDeflate = 20;
 
+// The type bits of a Unix mode (the high 16 bits of the external attributes
+// of an entry made on Unix), and the permission bits beside them.
+constexpr uint32_t kUnixTypeMask = 0170000;
+constexpr uint32_t kUnixRegular = 0100000;
+constexpr uint32_t kUnixDirectory = 0040000;
+constexpr uint32_t kUnixSymlink = 0120000;
+constexpr uint32_t kUnixPermissionMask = 07777;
+
 // Stored names separate folders with '/'; the reader keeps them with '\'
-// (and a Directory ends in one). These are the only two conversions.
+// (and a Directory ends in one). A name from Unix may hold a '\' as an
+// ordinary character: the reader keeps that one as '/', which no other name
+// it keeps holds, so the two never mix. These are the only conversions.
 constexpr char kStoredPathDelim = '\\';
+constexpr char kKeptBackslash = '/';
 inline std::string ToStoredSeparators(std::string name) {
     for (char& c : name)
         if (c == '/') c = kStoredPathDelim;
     return name;
 }
+// A name whose '\' are ordinary characters (a name made on Unix).
+inline std::string ToStoredSeparatorsKeepingBackslashes(std::string name) {
+    for (char& c : name) {
+        if (c == '/')
+            c = kStoredPathDelim;
+        else if (c == '\\')
+            c = kKeptBackslash;
+    }
+    return name;
+}
 inline std::string ToZipSeparators(std::string name) {
-    for (char& c : name)
-        if (c == kStoredPathDelim) c = '/';
+    for (char& c : name) {
+        if (c == kStoredPathDelim)
+            c = '/';
+        else if (c == kKeptBackslash)
+            c = '\\';
+    }
     return name;
 }
 
@@ -189,6 +214,10 @@ class TZipHeaderInfo : public TPersistent {
     bool Selected;
     bool SelectedByIndex;
     TOEMConvert OEMConvertMode;
+    // The exact last-write time (seconds since 1970 UTC) that an extended
+    // timestamp (0x5455) or an NTFS (0x000A) extra block of the central
+    // header gives; none without such a block (the MS-DOS time then counts).
+    std::optional<int64_t> UtcModTime;
 
     void Clear();
     // Reads a central directory header and its name at the stream's position;
@@ -203,6 +232,8 @@ class TZipHeaderInfo : public TPersistent {
     // Parses the central extra field (ExtraFieldLength bytes at the stream's
     // position) for the ZIP64 block.
     void ReadZip64Extra(TStream& stream);
+    // Takes the ZIP64 values from the central extra field in extra.
+    void TakeZip64Extra(const uint8_t* extra, size_t size);
     void ConvertOemName(std::string& name) const;
 
     void SetFileName(const std::string& name);
@@ -215,6 +246,11 @@ class TZipHeaderInfo : public TPersistent {
     // Encrypted by a scheme other than the traditional one, which this reader
     // cannot decipher.
     bool IsStronglyEncrypted() const { return (Flags & kFlagStrongEncryption) != 0; }
+    // Made on Unix, whose external attributes carry a mode in their high 16
+    // bits (0 when there is none).
+    bool MadeOnUnix() const { return (VersionMadeBy >> 8) == kHostUnix; }
+    uint32_t UnixMode() const { return MadeOnUnix() ? ExternalAttributes >> 16 : 0; }
+    bool IsSymbolicLink() const { return (UnixMode() & kUnixTypeMask) == kUnixSymlink; }
 
     uint64_t CompressedSize() const;
     uint64_t UncompressedSize() const;
@@ -239,8 +275,14 @@ class TZipHeaderInfo : public TPersistent {
     // ordinary character of a name.
     void SplitName(const std::string& name);
     // The name read for a header, with '/' turned into '\' and converted to
-    // the system's code page (allowOem: the header's host permits OEM).
-    std::string ConvertName(std::string name, uint16_t flags, bool allowOem) const;
+    // the system's code page (allowOem: the header's host permits OEM;
+    // keepBackslashes: a '\' is a character of the name, kept as
+    // kKeptBackslash).
+    std::string ConvertName(std::string name, uint16_t flags, bool allowOem,
+                            bool keepBackslashes) const;
+    // What the central extra field adds besides ZIP64 values: the exact
+    // time, and the UTF-8 name of a Unicode path block made for rawName.
+    void TakeCentralExtras(const uint8_t* extra, size_t size, const std::string& rawName);
 };
 
 struct TEndOfCentralRecord {

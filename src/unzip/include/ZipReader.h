@@ -180,6 +180,9 @@ class TZipReader : public TComponent {
     // True while OnBadCRC reports an entry whose data could not be decoded
     // at all (damaged), false when it decoded to the wrong CRC.
     bool DataDamaged = false;
+    // True while OnSkippingFile reports a symbolic link that was not made
+    // because its target leads outside DestDir.
+    bool LinkOutsideDestination = false;
     // Whether extraction can decode entries of this compression method.
     static bool IsSupportedMethod(uint16_t method);
     // Which inflate implementation extraction uses.
@@ -230,6 +233,12 @@ class TZipReader : public TComponent {
     int RunExtraction();
     void MarkSelectedEntries(RunState& run);
     void ExtractEntry(int32_t fileIndex, RunState& run);
+    // After the entries: the symbolic links, then the folders' attributes
+    // and times, deepest first.
+    void MakeDeferredLinks(RunState& run);
+    void FinishDeferredFolders(RunState& run);
+    enum class LinkOutcome : uint8_t { Made, CannotCreate, LeadsOutside };
+    LinkOutcome MakeDeferredLink(const std::string& path, const std::string& target);
     void DiscountSkippedEntry(const TZipHeaderInfo& working);
     // Reads and deciphers the 12-byte encryption header at the archive's
     // position; returns its last byte.
