@@ -11,6 +11,8 @@
 # "other"), which the load of others disturbs far less than the wall clock.
 #
 # Usage: bench/player_start.sh BUILD_DIR [RUNS]   (BUILD_DIR holds quarlen)
+# A big book instead (about 300 MB in 1,600 files):
+#   BOOK_FILES=1600 PICTURE_KIB=256 TEXT_WORDS=21000 bench/player_start.sh BUILD_DIR 3
 set -euo pipefail
 
 build=$(cd "${1:?usage: player_start.sh BUILD_DIR [RUNS]}" && pwd)
@@ -35,23 +37,23 @@ openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 sleep 1
 
-# The publication: 250 incompressible files of 64 KiB (stored as they are,
-# like JPEG pictures) and 250 text files of about 18 KiB (deflated), in 10
-# folders, beside the sample's main.swf and index.html.
+# The publication: by default 250 incompressible files of 64 KiB (stored as
+# they are, like JPEG pictures) and 250 text files of about 18 KiB (3,000
+# words, deflated), in 10 folders, beside the sample's main.swf and index.html.
 python3 "$here/../sample/make_sample.py" "$work/publication"
-python3 - "$work/publication" <<'EOF'
+python3 - "$work/publication" "${BOOK_FILES:-500}" "${PICTURE_KIB:-64}" "${TEXT_WORDS:-3000}" <<'EOF'
 import os, random, sys
-root = sys.argv[1]
+root, files, picture_kib, text_words = sys.argv[1], *map(int, sys.argv[2:5])
 rng = random.Random(1)
 words = "page chapter figure table note section index search sound picture".split()
-for i in range(500):
+for i in range(files):
     folder = os.path.join(root, "data%02d" % (i % 10))
     os.makedirs(folder, exist_ok=True)
     if i % 2 == 0:
         with open(os.path.join(folder, "pic%03d.jpg" % i), "wb") as f:
-            f.write(rng.randbytes(64 * 1024))
+            f.write(rng.randbytes(picture_kib * 1024))
     else:
-        text = " ".join(rng.choice(words) for _ in range(3000))
+        text = " ".join(rng.choice(words) for _ in range(text_words))
         with open(os.path.join(folder, "text%03d.xml" % i), "w") as f:
             f.write("<text>%s</text>\n" % text)
 EOF
