@@ -75,7 +75,9 @@ class TZipReader::EntryIO : public ExtractHost {
 
 struct TZipReader::RunState {
     RunState(TZipReader& reader, TStream& archive)
-        : cursor(reader, archive), state(reader.Inflate), io(reader, cursor) {
+        : cursor(reader, archive, reader.EndCentral.ThisDisk() != 0),
+          state(reader.Inflate),
+          io(reader, cursor) {
         io.State = &state;
         state.Host = &io;
     }
