@@ -21,7 +21,8 @@ TZipReader::ArchiveCursor::ArchiveCursor(TZipReader& reader, TStream& archive, b
       FHome(archive),
       FStream(&archive),
       FSpanning(spanning),
-      FHomePart(reader.CurrentPart) {}
+      FHomePart(reader.CurrentPart),
+      FPartSize(spanning ? archive.Size() : 0) {}
 
 TZipReader::ArchiveCursor::~ArchiveCursor() {
     if (FSpanning) FReader.CurrentPart = FHomePart;
@@ -59,6 +60,7 @@ void TZipReader::ArchiveCursor::DecideKindOfSet(uint32_t thisDisk) {
     if (FReader.MultiPartMode() == mpNone) FReader.DecideMultiPartMode();
     FHomePart = FReader.CurrentPart;
     FSpanning = !UsesStandIn();
+    if (FSpanning) FPartSize = FStream->Size();
 }
 
 void TZipReader::ArchiveCursor::GoToDisk(uint32_t disk) {
@@ -73,10 +75,9 @@ void TZipReader::ArchiveCursor::GoToDisk(uint32_t disk) {
 // the next part (or as far into it as a seek overshot the end).
 bool TZipReader::ArchiveCursor::NextPart() {
     if (!FSpanning || FReader.CurrentPart >= FReader.PartCount - 1) return false;
-    const int64_t size = FStream->Size();
-    const int64_t overshoot = std::max<int64_t>(0, FStream->Seek(0, soCurrent) - size);
-    FPassedSizes.push_back(size);
-    FPartBase += size;
+    const int64_t overshoot = std::max<int64_t>(0, FStream->Seek(0, soCurrent) - FPartSize);
+    FPassedSizes.push_back(FPartSize);
+    FPartBase += FPartSize;
     SwitchTo(FReader.CurrentPart + 1);
     FStream->Seek(overshoot, soBeginning);
     return true;
@@ -97,10 +98,12 @@ void TZipReader::ArchiveCursor::SwitchTo(int32_t disk) {
         FStream = &FHome;
         FHome.Seek(0, soBeginning);
         FReader.CurrentPart = disk;
-        return;
+    } else {
+        FOpenedPart = FReader.OpenPart(disk + 1);
+        FStream = FOpenedPart.get();
     }
-    FOpenedPart = FReader.OpenPart(disk + 1);
-    FStream = FOpenedPart.get();
+    // Taken at the start: a buffered stream counts a seek past its end in.
+    FPartSize = FStream->Size();
 }
 
 void TZipReader::ArchiveCursor::UseStandIn(std::unique_ptr<TStream> standIn) {

@@ -75,6 +75,7 @@ class TZipReader::ArchiveCursor : public TStream {
     NoPart FNoPart;
     bool FSpanning;
     int32_t FHomePart;                  // the disk number of FHome
+    int64_t FPartSize;                  // of the part in hand, when spanning
     int64_t FPartBase = 0;              // where the part in hand starts
     std::vector<int64_t> FPassedSizes;  // of the parts between GoToDisk's and it
 };
