@@ -52,6 +52,8 @@ void TZipReader::ArchiveCursor::ReadSpanning(uint8_t* buffer, int32_t count) {
 }
 
 void TZipReader::ArchiveCursor::DecideKindOfSet(uint32_t thisDisk) {
+    // The archive file is the last part, unless a stand-in replaced it.
+    FReader.CurrentPart = UsesStandIn() ? 0 : PartIndex(thisDisk);
     FReader.PartCount = PartIndex(thisDisk) + 1;
     if (thisDisk == 0) {
         FReader.SetMultiPartMode(mpNone);
@@ -99,7 +101,8 @@ void TZipReader::ArchiveCursor::SwitchTo(int32_t disk) {
         FHome.Seek(0, soBeginning);
         FReader.CurrentPart = disk;
     } else {
-        FOpenedPart = FReader.OpenPart(disk + 1);
+        FOpenedPart =
+            disk == FReader.CurrentPart + 1 ? FReader.OpenNextPart() : FReader.OpenPart(disk + 1);
         FStream = FOpenedPart.get();
     }
     // Taken at the start: a buffered stream counts a seek past its end in.

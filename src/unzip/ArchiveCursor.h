@@ -38,8 +38,8 @@ class TZipReader::ArchiveCursor : public TStream {
     // part of a set) ends first.
     void ReadSpanning(uint8_t* buffer, int32_t count);
 
-    // Settles the kind of set and its number of parts from the end record's
-    // disk number, before any other part is opened.
+    // Settles the part in hand, the kind of set and its number of parts from
+    // the end record's disk number, before any other part is opened.
     void DecideKindOfSet(uint32_t thisDisk);
     // Makes disk (numbered from 0, as the records count) the part in hand;
     // positions count from its start from now on. Raises EBadZipFile for a

@@ -172,9 +172,6 @@ bool TZipReader::FindEndRecord(ArchiveCursor& cursor) {
 // of a stand-in file), on the part where the central directory starts.
 void TZipReader::EnterCentralDirectory(ArchiveCursor& cursor) {
     const bool standIn = cursor.UsesStandIn();
-    CurrentPart =
-        standIn ? 0
-                : static_cast<int32_t>(std::min<uint32_t>(EndCentral.ThisDisk(), INT32_MAX - 1));
     cursor.DecideKindOfSet(EndCentral.ThisDisk());
     if (EndCentral.TotalEntries() == 0) return;
     cursor.GoToDisk(EndCentral.StartCentralDisk());
