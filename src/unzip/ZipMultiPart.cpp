@@ -75,14 +75,17 @@ std::string TZipReader::FindSplitPart(int32_t partNumber) {
 }
 
 // Asks for the disk until the host or the user gives a name that exists on
-// a disk with the right label, or gives up (EUserCanceled).
+// a disk with the right label, or gives up (EUserCanceled). Where nobody is
+// asked (no handler, and no disks to prompt for), asking again would never
+// end: the name is used as it is and opening it says what is wrong.
 std::string TZipReader::FindDisk(int32_t partNumber) {
+    const bool someoneAsked = OnGetNextDisk || MultiPartMode() == mpDisks;
     std::string name = FZipName;
     for (;;) {
         AskForDisk(partNumber, name);
         if (CheckVolumeLabels() && !name.empty() && !VolumeLabelMatches(partNumber)) continue;
         if (name.empty()) throw EUserCanceled(kStrCanceledNewDisk);
-        if (FileExists(name)) return name;
+        if (FileExists(name) || !someoneAsked) return name;
     }
 }
 

@@ -18,6 +18,7 @@ using test::Bytes;
 class FakeMediaReader : public TZipReader {
   public:
     using TZipReader::DecideMultiPartMode;
+    using TZipReader::OpenPart;
     bool removable = false;
     std::string label;
     std::vector<std::string> labelQueries;
@@ -410,6 +411,16 @@ TEST(ZipMultiPart, AReadPastTheLastPart) {
     reader.FilesList().Add("second.txt");
     EXPECT_THROW(reader.ExtractSelected(), EFatalUnzipError);
     EXPECT_LE(asked, 2);  // never a part 3 of 2
+}
+
+// Without a handler and without disks to prompt for, a part that is not
+// there is the open error, not a question asked for ever.
+TEST(ZipMultiPart, NobodyToAskIsNoEndlessLoop) {
+    test::TempDir dir;
+    FakeMediaReader reader;
+    reader.SetZipName(dir.File("gone.zip"));
+    reader.SetMultiPartMode(mpNone);
+    EXPECT_THROW(reader.OpenPart(1), EFOpenError);
 }
 
 // Byte-cut pieces (arch.zip.001 ...) of an archive that knows nothing of
