@@ -174,7 +174,7 @@ TEST(SplitSets, NumberedPartsMatchUnzip) {
                                " && zip -q -s 0 set.zip --out joined.zip"),
               0);
     const Sums oracle = ExtractJoinedWithUnzip(dir.File("joined.zip"), dir.File("unzip"));
-    char last[16];
+    char last[32];
     for (size_t i = 0; i < parts.size(); ++i) {
         std::snprintf(last, sizeof last, "set.%03zu", i + 1);
         ASSERT_TRUE(RenameFile(dir.File(parts[i]), dir.File(last)));

@@ -78,7 +78,7 @@ std::vector<std::string> WriteSplitSet(const std::string& stem,
     for (size_t part = 0; part <= cuts.size(); ++part) {
         const size_t from = part == 0 ? 0 : cuts[part - 1];
         const size_t to = part == cuts.size() ? all.size() : cuts[part];
-        char suffix[16];
+        char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".z%02zu", part + 1);
         names.push_back(stem + (part == cuts.size() ? std::string(".zip") : suffix));
         test::WriteFile(names.back(), all.substr(from, to - from));
