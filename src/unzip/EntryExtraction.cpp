@@ -276,10 +276,13 @@ bool TZipReader::EntryExtraction::MayReplaceExisting() {
 // password that passed the one-byte check, otherwise damage). One damaged
 // entry fails alone, as a CRC failure does; the run goes on.
 bool TZipReader::EntryExtraction::Decode() {
-    FRun.cursor.Seek(ClampToInt64(FEntry.RelativeOffset()), soBeginning);
-    FRun.cursor.Seek(FLocalHeaderLength +
-                         (FEntry.IsEncrypted() ? static_cast<int64_t>(kEncryptionHeaderSize) : 0),
-                     soCurrent);
+    // One seek, from the start of the entry's part: in a set the data may
+    // begin on a later part than the local header.
+    FRun.cursor.Seek(
+        SaturatingAdd(ClampToInt64(FEntry.RelativeOffset()),
+                      FLocalHeaderLength +
+                          (FEntry.IsEncrypted() ? static_cast<int64_t>(kEncryptionHeaderSize) : 0)),
+        soBeginning);
     FRun.state.BeginEntry(ClampToInt64(FEntry.CompressedSize()),
                           ClampToInt64(FEntry.UncompressedSize()), FEntry.CompressionMethod,
                           FEntry.IsEncrypted());

@@ -103,7 +103,9 @@ struct DeferredLink {
 
 struct TZipReader::RunState {
     RunState(TZipReader& reader, TStream& archive)
-        : cursor(reader, archive), state(reader.Inflate), io(reader, cursor) {
+        : cursor(reader, archive, reader.EndCentral.ThisDisk() != 0),
+          state(reader.Inflate),
+          io(reader, cursor) {
         io.State = &state;
         state.Host = &io;
     }

@@ -10,6 +10,7 @@
 #include "ExtractRun.h"
 #include "FileSystem.h"
 #include "LittleEndian.h"
+#include "NumberedPieces.h"
 #include "ScopedValue.h"
 
 namespace quarlen {
@@ -77,8 +78,8 @@ void TZipReader::FreeDirectory() {
 
 void TZipReader::OpenArchive() {
     if (!FArchiveStream)
-        FArchiveStream = std::make_unique<TLFNFileStream>(FZipName, fmOpenRead | fmShareDenyWrite,
-                                                          FlushFilesOnClose, StreamBufferSize);
+        FArchiveStream = OpenArchiveFile(FZipName, fmOpenRead | fmShareDenyWrite, FlushFilesOnClose,
+                                         StreamBufferSize);
     if (!FDirectoryList || ArchiveFileDate() != ArchiveDate) LoadDirectory();
 }
 
@@ -141,7 +142,6 @@ void TZipReader::LoadDirectory() {
         FDirectoryList->SortMode = ByNone;
         FSortedView = FDirectoryList.get();
     }
-    PartCount = static_cast<int32_t>(EndCentral.ThisDisk()) + 1;
     if (!Rebuilt) {
         if (LoadCentralRecords(cursor))
             RefuseOverlappedComponents(cursor);
@@ -169,10 +169,9 @@ bool TZipReader::FindEndRecord(ArchiveCursor& cursor) {
 }
 
 // Settles the kind of set and moves to the first central record (the start
-// of a stand-in file).
+// of a stand-in file), on the part where the central directory starts.
 void TZipReader::EnterCentralDirectory(ArchiveCursor& cursor) {
     const bool standIn = cursor.UsesStandIn();
-    CurrentPart = standIn ? 0 : static_cast<int32_t>(EndCentral.ThisDisk());
     cursor.DecideKindOfSet(EndCentral.ThisDisk());
     if (EndCentral.TotalEntries() == 0) return;
     cursor.GoToDisk(EndCentral.StartCentralDisk());
@@ -263,9 +262,12 @@ bool TZipReader::AddCentralRecord(ArchiveCursor& cursor, TZipHeaderInfo*& lastWi
         return false;
     }
     TZipHeaderInfo* added = record.release();
-    if (EndCentral.ThisDisk() != 0 && added->HasComment()) ReadFileCommentOf(*added);
-    cursor.Seek(static_cast<int64_t>(added->ExtraFieldLength) + added->FileCommentLength,
-                soCurrent);
+    if (EndCentral.ThisDisk() != 0 && added->HasComment()) {
+        ReadCommentInPlace(cursor, *added);
+    } else {
+        cursor.Seek(static_cast<int64_t>(added->ExtraFieldLength) + added->FileCommentLength,
+                    soCurrent);
+    }
     if (added->ExtraFieldLength != 0) lastWithExtra = added;
     return true;
 }
@@ -286,23 +288,31 @@ void TZipReader::LoadUncountedRecords(ArchiveCursor& cursor, TZipHeaderInfo*& la
     }
 }
 
+// A set's entry comment is read at once, while the cursor stands on it: the
+// header may lie on a part that is not at hand later. The cursor is left
+// behind the comment.
+void TZipReader::ReadCommentInPlace(ArchiveCursor& cursor, TZipHeaderInfo& entry) {
+    cursor.Seek(entry.ExtraFieldLength, soCurrent);
+    std::string text(entry.FileCommentLength, '\0');
+    text.resize(static_cast<size_t>(
+        std::max(0, cursor.Read(text.data(), static_cast<int32_t>(text.size())))));
+    entry.FileComment = text;
+}
+
 // Reads the next central record. One that does not read right behind an
 // entry with an extra field says that field's length was wrong: the entry
 // had none, and the record is read again where the field seemed to start.
+// In a set, the cursor goes on into the next part where a record is cut in
+// two by the end of one.
 bool TZipReader::ReadCentralRecord(ArchiveCursor& cursor, TZipHeaderInfo& record,
                                    TZipHeaderInfo*& lastWithExtra) {
-    const TZipHeaderInfo::NextPartCallback nextPart =
-        MultiPartMode() != mpNone
-            ? TZipHeaderInfo::NextPartCallback(
-                  [&cursor](TZipHeaderInfo&, TStream*&) { cursor.NextPart(); })
-            : TZipHeaderInfo::NextPartCallback();
     TStream* stream = &cursor;
-    bool read = record.ReadCentralHeader(stream, nextPart);
+    bool read = record.ReadCentralHeader(stream);
     if (!read && lastWithExtra != nullptr) {
         const int64_t wrongLength = lastWithExtra->ExtraFieldLength;
         lastWithExtra->ExtraFieldLength = 0;
         cursor.Seek(-wrongLength, soCurrent);
-        read = record.ReadCentralHeader(stream, nextPart);
+        read = record.ReadCentralHeader(stream);
     }
     lastWithExtra = nullptr;
     return read;
@@ -332,14 +342,11 @@ void TZipReader::MergeCentralRecords(ArchiveCursor& cursor) {
     }
 }
 
-// A set's comment is read at once, while its parts are at hand.
+// A set's comment is read at once, while its parts are at hand: from the
+// last part, or from the stand-in file.
 void TZipReader::ReadMultiPartComment(ArchiveCursor& cursor) {
     if (EndCentral.ThisDisk() == 0 || !EndCentral.HasComment()) return;
-    if (!cursor.UsesStandIn()) {
-        cursor.GoToDisk(EndCentral.ThisDisk());
-        ZipComment();
-        return;
-    }
+    cursor.GoToDisk(EndCentral.ThisDisk());
     std::string text(EndCentral.EndRecord.CommentLength, '\0');
     cursor.Seek(EndCentral.CommentPosition, soBeginning);
     text.resize(static_cast<size_t>(

@@ -45,9 +45,7 @@ void TZipReader::SetZipName(const std::string& value) {
         name = chosen;
     }
     FZipName = name;
-    const size_t nameStart = name.find_last_of(kPathDelim);
-    const size_t dot = name.find('.', nameStart == std::string::npos ? 0 : nameStart + 1);
-    SplitBaseName = dot == std::string::npos ? name : name.substr(0, dot);
+    SplitBaseName = SplitStemOf(name);
     FreeDirectory();
     ArchiveDate = 0;
     EndCentral.Clear();

@@ -1,33 +1,30 @@
-// Loads the directory of arbitrary bytes as an archive file, with each way of
-// handling a missing end record, and reads every comment.
-#include <unistd.h>
+// Loads the directory of arbitrary bytes as an archive, with each way of
+// handling a missing end record, and reads every comment. The input is cut
+// into the parts of a set by its first bytes (SplitInput.h).
+#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "SplitInput.h"
 #include "ZipReader.h"
 
 namespace {
 
-std::string ScratchFile() {
-    static const std::string path = [] {
+std::string ScratchStem() {
+    static const std::string stem = [] {
         char name[] = "/tmp/quarlen-fuzz-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        return std::string(name);
+        if (mkdtemp(name) == nullptr) abort();
+        return std::string(name) + "/set";
     }();
-    return path;
+    return stem;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string path = ScratchFile();
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return 0;
-    if (size > 0) std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    const std::string path = fuzzing::WriteSplitInput(ScratchStem(), data, size);
 
     quarlen::TZipReader reader;
     reader.IncompleteZipMode = static_cast<quarlen::TIncompleteZipMode>(size % 3);

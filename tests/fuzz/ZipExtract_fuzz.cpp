@@ -1,6 +1,7 @@
-// Opens arbitrary bytes as an archive and extracts everything into a scratch
-// folder inside a sandbox folder; anything written beside the scratch folder
-// means an entry escaped its destination.
+// Opens arbitrary bytes as an archive, cut into the parts of a set by its
+// first bytes (SplitInput.h), and extracts everything into a scratch folder
+// inside a sandbox folder; anything written beside the scratch folder and the
+// folder of the parts means an entry escaped its destination.
 #include <dirent.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "SplitInput.h"
 #include "ZipReader.h"
 
 namespace {
@@ -20,6 +22,15 @@ const std::string& Sandbox() {
         char name[] = "/tmp/quarlen-extract-fuzz-XXXXXX";
         if (mkdtemp(name) == nullptr) std::abort();
         return std::string(name);
+    }();
+    return path;
+}
+
+const std::string& Parts() {
+    static const std::string path = [] {
+        const std::string folder = Sandbox() + "/parts";
+        if (mkdir(folder.c_str(), 0700) != 0) std::abort();
+        return folder;
     }();
     return path;
 }
@@ -48,12 +59,8 @@ int RemoveOne(const char* path, const struct stat*, int, struct FTW*) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string archive = Sandbox() + "/input.zip";
+    const std::string archive = fuzzing::WriteSplitInput(Parts() + "/input", data, size);
     const std::string dest = Sandbox() + "/dest";
-    FILE* file = std::fopen(archive.c_str(), "wb");
-    if (file == nullptr) return 0;
-    if (size > 0) std::fwrite(data, 1, size, file);
-    std::fclose(file);
 
     {
         quarlen::TZipReader reader;
@@ -76,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } catch (const quarlen::Exception&) {
         }
     }
-    // Only input.zip and dest may exist in the sandbox.
+    // Only the parts' folder and dest may exist in the sandbox.
     if (CountEntries(Sandbox()) > 2) {
         std::fprintf(stderr, "an entry was written outside the destination\n");
         std::abort();

@@ -178,7 +178,6 @@ TEST_F(QuarlenUnzipList, ExitCodesForWhatCannotBeListed) {
         {dir.File("empty.zip"), 9},  // a 0-byte file is no archive
         {dir.File("junk.zip"), 9},
         {dir.File("missing.zip"), 9},
-        {test::FixturePath("split-winrar.zip"), 3},
     };
     for (const auto& c : cases) {
         std::string errors;

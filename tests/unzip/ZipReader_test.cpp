@@ -51,8 +51,9 @@ TEST(ZipReader, SettersNormaliseFolders) {
     reader.SetRootDir("");
     ASSERT_EQ(reader.RelativePathList.Count(), 1);
     EXPECT_EQ(reader.RelativePathList[0], "");
+    // Archivers name the parts of archive.part.zip archive.part.z01 ...
     reader.SetZipName(std::string("dir.v2") + kPathDelim + "archive.part.zip");
-    EXPECT_EQ(reader.SplitBaseName, std::string("dir.v2") + kPathDelim + "archive");
+    EXPECT_EQ(reader.SplitBaseName, std::string("dir.v2") + kPathDelim + "archive.part");
 }
 
 TEST(ZipReader, DialogValuesWithoutADialogCountAsCancelled) {

@@ -9,6 +9,7 @@
 #include "FileSystem.h"
 #include "Hooks.h"
 #include "Listing.h"
+#include "Parts.h"
 #include "Terminal.h"
 #include "WildMatch.h"
 
@@ -177,8 +178,13 @@ int ExtractArchive(TZipReader& reader, const Options& options) {
                       static_cast<uint32_t>(computed), static_cast<uint32_t>(stored));
         warn(DisplayName(entry) + text);
     };
-    reader.OnHandleMessage = [&](TObject*, int id, const std::string&, const std::string&, uint32_t,
-                                 int& result) {
+    reader.OnHandleMessage = [&](TObject*, int id, const std::string& text, const std::string&,
+                                 uint32_t, int& result) {
+        if (id == kDiskPromptMessage) {
+            progress.Clear();
+            result = AskForDiskOnTerminal(text);
+            return;
+        }
         if (id == 197) outcome.entryUnsupported = true;
         result = IDNO;
     };
@@ -206,6 +212,9 @@ int ExtractArchive(TZipReader& reader, const Options& options) {
     } catch (const EUserCanceled& e) {
         warn(e.what());
         return kExitInterrupted;
+    } catch (const EPartMissing& e) {
+        warn(options.archive + ": " + e.what());
+        return kExitSevereFormatError;
     } catch (const ECantWriteUCF& e) {
         warn(std::string(e.what()) + " (disk full?)");
         return kExitDiskFull;

@@ -6,8 +6,10 @@
 #include <csignal>
 
 #include "Extract.h"
+#include "Hooks.h"
 #include "Listing.h"
 #include "Options.h"
+#include "Parts.h"
 #include "ZipReader.h"
 
 using namespace quarlen;
@@ -79,6 +81,12 @@ int WarnOfRepairs(const TZipReader& reader, const std::string& archive) {
 // record is read by walking its local headers, with a warning.
 int LoadArchive(TZipReader& reader, const Options& options, bool& noEndRecord) {
     reader.SortMode = options.sortMode;
+    ChoosePartNaming(reader, options.archive);
+    reader.OnHandleMessage = [](TObject*, int id, const std::string& text,
+                                const std::string& caption, uint32_t flags, int& result) {
+        result = id == kDiskPromptMessage ? AskForDiskOnTerminal(text)
+                                          : ShowMessageBox(text, caption, flags);
+    };
     reader.OnInCompleteZip = [&](TObject*, TIncompleteZipMode& mode) {
         noEndRecord = true;
         if (mode == izAssumeBad) return;
@@ -91,15 +99,15 @@ int LoadArchive(TZipReader& reader, const Options& options, bool& noEndRecord) {
     try {
         reader.SetZipName(options.archive);
         reader.ReadDirectory();
+    } catch (const EPartMissing& e) {
+        Fail(options.archive, e.what());
+        return kExitSevereFormatError;
     } catch (const EFOpenError& e) {
         Fail(options.archive, "cannot open the archive: " + LastSystemErrorMessage());
         return kExitNoArchive;
     } catch (const ENotAZipFile& e) {
         Fail(options.archive, e.what());
         return kExitNoArchive;
-    } catch (const EMultiPartUnsupported& e) {
-        Fail(options.archive, e.what());
-        return kExitSevereFormatError;
     } catch (const EOverlappedComponents& e) {
         Fail(options.archive, e.what());
         return kExitSevereFormatError;

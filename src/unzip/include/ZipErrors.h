@@ -31,8 +31,6 @@ constexpr const char* kStrBiggerThanUncompressed = "File is larger than uncompre
 constexpr const char* kStrCantWrite = "Cant write uncompressed file";
 constexpr const char* kStrCanceledNewDisk = "User canceled loading new disk.";
 constexpr const char* kStrCanceledBufferUnzip = "User canceled Buffered Memory UnZip";
-constexpr const char* kStrMultiPartUnsupported =
-    "This archive is one part of a multi-part set; multi-part sets cannot be read yet";
 constexpr const char* kStrOverlappedComponents = "overlapped components (possible zip bomb)";
 
 class EZipException : public Exception {
@@ -76,10 +74,19 @@ class EUnexpectedEndOfData : public Exception {
     explicit EUnexpectedEndOfData(const std::string& entryName)
         : Exception("Unexpected end of data in " + entryName) {}
 };
-// An archive whose end record names a part other than the first.
-class EMultiPartUnsupported : public EZipException {
+// A part of a split set that cannot be opened: the file's open error, told
+// with the part it was meant to be ("missing part 2 of 3: arch.z02").
+class EPartMissing : public EFOpenError {
   public:
-    EMultiPartUnsupported() : EZipException(kStrMultiPartUnsupported) {}
+    EPartMissing(int32_t partNumber, int32_t partCount, const std::string& fileName)
+        : EFOpenError("missing part " + std::to_string(partNumber) + " of " +
+                      std::to_string(partCount) + ": " + fileName),
+          PartNumber(partNumber),
+          PartCount(partCount),
+          FileName(fileName) {}
+    int32_t PartNumber;
+    int32_t PartCount;
+    std::string FileName;
 };
 
 // An archive whose entries share bytes with each other or with the central

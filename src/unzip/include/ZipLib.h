@@ -21,6 +21,10 @@ class TLFNFileStream : public TS_BufferStream {
     // Takes over handle, a file open for writing under fileName.
     TLFNFileStream(THandle handle, const std::string& fileName, bool flushOnClose,
                    int32_t blockSize);
+    // Takes over file, open with mode (a stream over several files can
+    // stand in for one).
+    TLFNFileStream(std::unique_ptr<TFileStream> file, uint16_t mode, bool flushOnClose,
+                   int32_t blockSize);
     ~TLFNFileStream() override;
     std::string ClassName() const override { return "TLFNFileStream"; }
 
@@ -34,10 +38,6 @@ class TLFNFileStream : public TS_BufferStream {
     void Close();
 
   private:
-    // The file has to be open before the base is built around it.
-    TLFNFileStream(std::unique_ptr<TFileStream> file, uint16_t mode, bool flushOnClose,
-                   int32_t blockSize);
-
     std::unique_ptr<TFileStream> FFile;
 };
 

@@ -192,6 +192,25 @@ class TZipReader : public TComponent {
     int PresentMessage(int messageID, const std::string& msg1, const std::string& msg2,
                        uint32_t flags);
 
+    // ------------------------------------------------------------ multi-part sets
+    // Parts are numbered from 1 here, as the user sees them.
+    // Fires OnGetNextDisk, else runs DefaultDiskPrompt; an empty name cancels.
+    void AskForDisk(int partNumber, std::string& fName);
+    // "Please insert disk N of the multi-disk set." with OK and Cancel (in
+    // mpDisks only); Cancel empties fName.
+    void DefaultDiskPrompt(TObject* sender, int partNumber, std::string& fName);
+    // In mpDisks: whether the volume label of the disk in the drive ends in
+    // the part number ("001" for part 1).
+    bool VolumeLabelMatches(int partNumber);
+    // Fires OnFileNameForSplitPart, else runs DefaultSplitPartName; fName
+    // arrives holding SplitBaseName.
+    void SplitPartName(std::string& fName, int partNumber, TSplitPartType splitType);
+    void DefaultSplitPartName(TObject* sender, std::string& fName, int partNumber,
+                              TSplitPartType splitType);
+    // The stem of the part names of a set named name: the name less the
+    // extension of its file-name part ("arch" of "arch.zip").
+    static std::string SplitStemOf(const std::string& name);
+
   protected:
     class ArchiveCursor;
     // Reads the end record and the central directory through a cursor of its
@@ -209,6 +228,7 @@ class TZipReader : public TComponent {
     bool ReadCentralRecord(ArchiveCursor& cursor, TZipHeaderInfo& record,
                            TZipHeaderInfo*& lastWithExtra);
     void MergeCentralRecords(ArchiveCursor& cursor);
+    void ReadCommentInPlace(ArchiveCursor& cursor, TZipHeaderInfo& entry);
     void ReadMultiPartComment(ArchiveCursor& cursor);
     [[noreturn]] void FailBadArchive();
     int64_t FindFirstLocalHeader(TStream& stream);
@@ -222,10 +242,16 @@ class TZipReader : public TComponent {
     // Reads entry's comment from its central header, restoring the position.
     void ReadFileCommentOf(TZipHeaderInfo& entry);
 
-    // Multi-part seams: which kind of set this is, and opening a part
-    // (numbered from 1); the cursor owns the part's stream.
+    // Multi-part sets: which kind of set this is, and opening a part
+    // (numbered from 1); the cursor that asks owns the part's stream.
     virtual void DecideMultiPartMode();
     virtual std::unique_ptr<TStream> OpenPart(int32_t partNumber);
+    std::unique_ptr<TStream> OpenNextPart() { return OpenPart(CurrentPart + 2); }
+    std::string FindDisk(int32_t partNumber);
+    std::string FindSplitPart(int32_t partNumber);
+    // The medium of the archive at path (tests answer for the platform).
+    virtual bool IsRemovableDrive(const std::string& root);
+    virtual std::string GetVolumeLabel(const std::string& root);
 
     class EntryIO;
     class EntryExtraction;
