@@ -93,9 +93,11 @@ int32_t FileGetAttr(const std::string& name);
 // inside it.
 // A symbolic link in name's place is left alone (false).
 bool FileSetAttr(const std::string& name, uint32_t attributes);
-// Sets a folder's attributes as FileSetAttr does, but its owner's rights as
-// given too: for when nothing more is written into it. Never through a
-// symbolic link (false).
+// Sets a folder's attributes as FileSetAttr does, but a Unix mode exactly,
+// its owner's rights included: for when nothing more is written into it. An
+// MS-DOS read-only attribute leaves the owner's rights, as it never kept
+// anyone from changing a folder's contents. Never through a symbolic link
+// (false).
 bool FolderSetAttr(const std::string& dir, uint32_t attributes);
 
 // What stands at a path, a symbolic link at its end not followed.

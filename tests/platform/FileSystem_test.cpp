@@ -65,5 +65,31 @@ TEST(FileSystem, AttributesDoNotFollowLinks) {
     EXPECT_NE(FileGetAttr(dir.Path()) & faDirectory, 0);
 }
 
+// A Unix mode is a folder's exact mode; an MS-DOS read-only attribute takes
+// the write rights of group and others only, so the folder can still be
+// emptied by its owner.
+TEST(FileSystem, FolderModesFromUnixAndFromMsDos) {
+    TempDir dir;
+    const mode_t mask = ::umask(022);
+    const struct {
+        uint32_t attributes;
+        mode_t mode;
+    } cases[] = {
+        {0040555u << 16 | faDirectory, 0555},
+        {0040750u << 16 | faDirectory, 0750},
+        {faDirectory | faReadOnly, 0755},
+        {faDirectory, 0775},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0775), 0);
+        EXPECT_TRUE(FolderSetAttr(dir.Path(), c.attributes));
+        struct stat info {};
+        ASSERT_EQ(::stat(dir.Path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, c.mode) << std::oct << c.attributes;
+    }
+    ::umask(mask);
+    ::chmod(dir.Path().c_str(), 0700);
+}
+
 }  // namespace
 }  // namespace quarlen

@@ -276,8 +276,12 @@ bool FolderSetAttr(const std::string& dir, uint32_t attributes) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info {};
-    const bool done =
-        ::fstat(fd, &info) == 0 && ::fchmod(fd, ModeFromAttributes(attributes, info.st_mode)) == 0;
+    bool done = ::fstat(fd, &info) == 0;
+    mode_t mode = ModeFromAttributes(attributes, info.st_mode);
+    // A folder's read-only attribute from MS-DOS or Windows never kept
+    // anyone from adding or removing files there: only a Unix mode may.
+    if ((attributes >> 16 & S_IFMT) != S_IFDIR) mode |= S_IRWXU;
+    done = done && ::fchmod(fd, mode) == 0;
     ::close(fd);
     return done;
 }
