@@ -78,6 +78,7 @@ struct TZipReader::RunState {
         : cursor(reader, archive), state(reader.Inflate), io(reader, cursor) {
         io.State = &state;
         state.Host = &io;
+        state.DictionaryLimit = reader.MaxDictionarySize;
     }
     ArchiveCursor cursor;
     ExtractState state;

@@ -32,8 +32,22 @@ TEST(ZipReader, NewComponentDefaults) {
 }
 
 TEST(ZipReader, SupportedMethodsAreThoseWithADecoder) {
+    // The newer methods from libraries are there where the build found them.
+    const auto built = [](uint16_t method) {
+        switch (method) {
+            case 12:
+                return QUARLEN_WITH_BZIP2 + 0 == 1;
+            case 14:
+            case 95:
+                return QUARLEN_WITH_LZMA + 0 == 1;
+            case 93:
+                return QUARLEN_WITH_ZSTD + 0 == 1;
+            default:
+                return method <= 6 || method == 8 || method == 9;
+        }
+    };
     for (uint16_t method = 0; method <= 100; ++method)
-        EXPECT_EQ(TZipReader::IsSupportedMethod(method), method <= 6 || method == 8) << method;
+        EXPECT_EQ(TZipReader::IsSupportedMethod(method), built(method)) << method;
     EXPECT_FALSE(TZipReader::IsSupportedMethod(0xFFFF));
 }
 
