@@ -1,5 +1,5 @@
 // quarlen-unzip against 7-Zip on the newer methods: archives made here by
-// 7-Zip (Deflate64, BZip2, LZMA with and without its end marker), by
+// 7-Zip (Deflate64, BZip2, LZMA with and without its end marker, XZ), by
 // Python's zipfile (bzip2, LZMA) and by the tests' own writer (XZ,
 // Zstandard, which neither writes) extract byte-identical to what `7z x`
 // extracts, test clean and list with their method's name. Cut and corrupted
@@ -70,6 +70,7 @@ TEST_F(QuarlenUnzipMethods, ArchivesOf7ZipExtractAs7ZipExtractsThem) {
         {"-mm=BZip2", "bzip2.zip", kMethodBzip2, "BZip2"},
         {"-mm=LZMA:eos", "lzma-eos.zip", kMethodLzma, "LZMA"},
         {"-m0=LZMA:eos=off", "lzma.zip", kMethodLzma, "LZMA"},
+        {"-mm=XZ", "xz.zip", kMethodXz, "XZ"},
     };
     for (const auto& c : cases) {
         if (!TZipReader::IsSupportedMethod(c.method)) continue;

@@ -10,6 +10,9 @@
 #include "DecoderHarness.h"
 #include "MethodDecoders.h"
 #include "MethodEncoders.h"
+#include "TestSupport.h"
+#include "ZipBuilder.h"
+#include "ZipReader.h"
 
 #if QUARLEN_WITH_ZSTD
 #include <zstd.h>
@@ -142,6 +145,26 @@ TEST(MethodDecoders, XzDictionaryAboveTheLimitIsRefused) {
     EXPECT_EQ(result.error.rfind("XZ data is damaged: it needs ", 0), 0) << result.error;
     EXPECT_NE(result.error.find("more than the limit of 8388608 bytes"), std::string::npos);
     EXPECT_EQ(test::DecodeMethod(kMethodXz, 0, data, 5).output, "small");
+}
+
+TEST(MethodDecoders, TheReadersDictionaryLimitReachesItsDecoders) {
+    test::ZipSpec spec;
+    spec.entries = {test::Entry("a.txt", Sample(2000))};
+    spec.entries[0].compressAs = kMethodXz;  // preset 6: an 8 MiB dictionary
+    test::TempDir dir;
+    test::WriteFile(dir.File("a.zip"), test::BuildZip(spec));
+    for (const uint64_t limit : {uint64_t{1} << 20, kDefaultDictionaryLimit}) {
+        TZipReader reader;
+        reader.SetZipName(dir.File("a.zip"));
+        reader.SetDestDir(dir.File("out"));
+        reader.TestOnly = true;
+        reader.DoAll = true;
+        reader.MaxDictionarySize = limit;
+        bool damaged = false;
+        reader.OnBadCRC = [&](TObject*, int32_t, int32_t, int) { damaged = reader.DataDamaged; };
+        EXPECT_EQ(reader.ExtractSelected(), limit == kDefaultDictionaryLimit ? 1 : 0) << limit;
+        EXPECT_EQ(damaged, limit != kDefaultDictionaryLimit) << limit;
+    }
 }
 #endif
 
