@@ -8,7 +8,9 @@
 // starts, and when the input ends inside one it steps back to the mark and
 // asks for more. Output goes into a window of 64 KiB of history plus a large
 // work area, so matches are copied without wrapping; the work area is handed
-// to the caller's blocks and then slid down to its last 64 KiB.
+// to the caller's blocks and then slid down to its last 64 KiB. Unlike the
+// inflate back ends it takes the input bytes behind the end of the stream
+// too; the extraction loop has no use for them.
 #include <algorithm>
 #include <cstring>
 #include <memory>
