@@ -5,9 +5,10 @@
 # library decodes the method, that library's own tool on the same data as
 # one stream (bzip2 -d, xz -d, zstd -d on the corpus as a tar), the ceiling
 # a ZIP reader built on it can reach.
-# Each figure is the best wall time of 3 runs with the user and system CPU
-# of that run: the machine is shared, and 7-Zip tests on several threads.
-# Usage: bash bench/methods.sh [WORKDIR]
+# Each figure is the best wall time of RUNS runs (default 3) with the user
+# and system CPU of that run: the machine is shared, and 7-Zip tests on
+# several threads. METHODS picks methods (default: all six).
+# Usage: [RUNS=n] [METHODS="LZMA XZ"] bash bench/methods.sh [WORKDIR]
 # (needs 7zip, libarchive-tools, unzip, bzip2, xz-utils, zstd, python3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,9 +28,10 @@ make_archive() {  # method archive: one archive per method, made once
   fi
 }
 
-best() {  # prints "wall user sys" of the fastest of 3 runs, or "-" when the tool fails
+runs=${RUNS:-3}
+best() {  # prints "wall user sys" of the fastest run, or "-" when the tool fails
   local best="" line
-  for _ in 1 2 3; do
+  for _ in $(seq "$runs"); do
     /usr/bin/time -f '%e %U %S' -o "$work/time.txt" bash -c "$1" >/dev/null 2>&1 || { echo "-"; return; }
     line=$(cat "$work/time.txt")
     if [ -z "$best" ] || awk "BEGIN { exit !(${line%% *} < ${best%% *}) }"; then best=$line; fi
@@ -50,7 +52,7 @@ report() {  # label command
 }
 
 echo "corpus: $megabytes MB in $(find "$work/corpus" -type f | wc -l) files"
-for method in Deflate Deflate64 BZip2 LZMA XZ Zstd; do
+for method in ${METHODS:-Deflate Deflate64 BZip2 LZMA XZ Zstd}; do
   name=$(echo "$method" | tr 'A-Z' 'a-z')
   make_archive "$method" "$name"
   archive=$work/$name.zip

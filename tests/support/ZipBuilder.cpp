@@ -31,7 +31,7 @@ std::string RawDeflate(const std::string& data) {
 }
 
 // The data compressed with method (and the flags it sets).
-std::string Compressed(const std::string& data, uint16_t method, uint16_t& flags) {
+std::string Compressed(const std::string& data, uint16_t method, [[maybe_unused]] uint16_t& flags) {
     switch (method) {
         case 8:
             return RawDeflate(data);
