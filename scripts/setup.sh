@@ -2,6 +2,8 @@
 # Installs what building and testing need on a Debian 12 machine (as root).
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config zlib1g-dev libisal-dev libgtest-dev
+          # the newer compression methods (bzip2, LZMA and XZ, Zstandard)
+          libbz2-dev liblzma-dev libzstd-dev
           clang libclang-rt-14-dev clang-format zip unzip 7zip libarchive-tools
           # the sample publication, the benchmarks' data generators; the benchmarks' timer
           python3 hyperfine

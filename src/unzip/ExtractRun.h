@@ -108,6 +108,7 @@ struct TZipReader::RunState {
           io(reader, cursor) {
         io.State = &state;
         state.Host = &io;
+        state.DictionaryLimit = reader.MaxDictionarySize;
     }
     ArchiveCursor cursor;
     ExtractState state;

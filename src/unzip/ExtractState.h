@@ -8,11 +8,11 @@
 #include <memory>
 
 #include "Classes.h"
+#include "InflateBackend.h"
 
 namespace quarlen {
 
 class Inflater;
-enum class InflateBackend;
 
 // One refill or flush moves at most this many bytes.
 constexpr int32_t kExtractBlockSize = 32768;
@@ -68,6 +68,8 @@ struct ExtractState {
     uint16_t Method = 0;
     uint16_t Flags = 0;  // general-purpose flags (Imploding keeps its options there)
     bool Encrypted = false;
+    // The largest dictionary or window the newer methods may allocate.
+    uint64_t DictionaryLimit = kDefaultDictionaryLimit;
     // The CRC-32 register: starts at 0xFFFFFFFF, complemented at the end.
     uint32_t RunningCRC = 0xFFFFFFFF;
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "InflateBackend.h"
 
@@ -38,6 +39,10 @@ class Inflater {
     // DataError or MemError the same status comes back until Reset.
     virtual InflateStatus Inflate(const uint8_t*& in, size_t& inAvail, uint8_t*& out,
                                   size_t& outAvail) = 0;
+
+    // Why the stream was found damaged, where the decoder can say more than
+    // its status does (a dictionary above the limit ...); empty otherwise.
+    virtual std::string DamageReason() const { return {}; }
 };
 
 // Throws std::invalid_argument for a back end this build does not have.

@@ -1,7 +1,9 @@
 // The compression methods extraction decodes. A method arrives as its
-// decoder's file and one line here.
+// decoder's file and one line here; those whose library this build lacks
+// are left out, so IsSupportedMethod answers for the build.
 #include "MethodTable.h"
 
+#include "MethodDecoders.h"
 #include "OlderMethods.h"
 #include "ZipReader.h"
 
@@ -15,10 +17,20 @@ struct MethodDecoder {
 };
 
 constexpr MethodDecoder kDecoders[] = {
-    {kMethodStored, CopyStoredEntry}, {kMethodShrunk, UnshrinkEntry},
-    {kMethodReduced1, UnreduceEntry}, {kMethodReduced2, UnreduceEntry},
-    {kMethodReduced3, UnreduceEntry}, {kMethodReduced4, UnreduceEntry},
-    {kMethodImploded, ExplodeEntry},  {kMethodDeflated, InflateEntry},
+    {kMethodStored, CopyStoredEntry},   {kMethodShrunk, UnshrinkEntry},
+    {kMethodReduced1, UnreduceEntry},   {kMethodReduced2, UnreduceEntry},
+    {kMethodReduced3, UnreduceEntry},   {kMethodReduced4, UnreduceEntry},
+    {kMethodImploded, ExplodeEntry},    {kMethodDeflated, InflateEntry},
+    {kMethodDeflate64, Inflate64Entry},
+#if QUARLEN_WITH_BZIP2
+    {kMethodBzip2, Bunzip2Entry},
+#endif
+#if QUARLEN_WITH_LZMA
+    {kMethodLzma, UnlzmaEntry},         {kMethodXz, UnxzEntry},
+#endif
+#if QUARLEN_WITH_ZSTD
+    {kMethodZstd, UnzstdEntry},
+#endif
 };
 
 }  // namespace

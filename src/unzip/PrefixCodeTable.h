@@ -1,9 +1,8 @@
 // Lookup tables for a canonical prefix code given by its code lengths (the
-// Shannon-Fano codes of Imploding). Codes are assigned in order of length,
-// then symbol; a code's first bit read is its most significant bit, so a
-// table index holds the code bit-reversed. Codes up to the first-level width
-// are found with one lookup, longer ones with one more in a sub-table sized
-// for the longest code below that first-level entry.
+// Shannon-Fano codes of Imploding, the Huffman codes of Deflate64). Codes are assigned in order of
+// length, then symbol; a code's first bit read is its most significant bit, so a table index holds
+// the code bit-reversed. Codes up to the first-level width are found with one lookup, longer ones
+// with one more in a sub-table sized for the longest code below that first-level entry.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +25,7 @@ enum class PrefixCodeStatus {
 class PrefixCodeTable {
   public:
     static constexpr int kMaxCodeLength = 16;
-    static constexpr int kMaxSymbols = 256;
+    static constexpr int kMaxSymbols = 288;  // deflate's literal/length code
     static constexpr int kMaxLookupBits = 9;
     static constexpr uint8_t kLinkTag = 16;
 
@@ -57,8 +56,11 @@ class PrefixCodeTable {
     void FillLeaves(const uint8_t* lengths, int count, const uint16_t* values, const uint8_t* tags,
                     const uint32_t* firstCode, int width);
 
-    // A complete code of at most 256 symbols with a first level of 9 bits
-    // needs at most 32 sub-tables of 128 entries (each needs 8 codes).
+    // A complete code of at most 256 symbols of up to 16 bits with a first
+    // level of 9 bits needs at most 32 sub-tables of 128 entries (each needs 8
+    // codes); deflate's codes (at most 288 symbols of up to 15 bits) need far
+    // less (zlib's enough program puts them at 852 entries). A code beyond
+    // that is TooLarge.
     static constexpr int kMaxEntries = (1 << kMaxLookupBits) + 4096;
 
     int FLookupBits = 0;

@@ -1,8 +1,7 @@
 // Stored and deflated entries. The stored method reads straight into the
-// output block; inflate works directly on the input and output blocks.
+// output block; inflate runs in the loop of the streaming decoders.
 #include "ExtractState.h"
-#include "Inflater.h"
-#include "ZipErrors.h"
+#include "MethodDecoders.h"
 
 namespace quarlen {
 
@@ -13,48 +12,8 @@ void CopyStoredEntry(ExtractState& state) {
     }
 }
 
-namespace {
-
-// Loads the next input block through ReadByte: the byte it delivers is the
-// first of the block it loaded, so the block starts one byte before InPtr.
-void RefillInflateInput(ExtractState& state, const uint8_t*& in, size_t& inAvail) {
-    state.InCount = 0;
-    uint8_t first = 0;
-    if (ReadByte(state, first) == 8) {
-        in = state.InPtr - 1;
-        inAvail = static_cast<size_t>(state.InCount) + 1;
-        state.InCount = 0;
-    } else {
-        in = state.InBuf.get();
-        inAvail = 0;
-    }
-}
-
-}  // namespace
-
 void InflateEntry(ExtractState& state) {
-    Inflater& inflater = state.RunInflater();
-    inflater.Reset();
-    const uint8_t* in = state.InBuf.get();
-    size_t inAvail = 0;
-    RefillInflateInput(state, in, inAvail);
-    uint8_t* out = state.OutBuf.get();
-    size_t outAvail = kExtractBlockSize;
-    for (;;) {
-        if (inAvail == 0) RefillInflateInput(state, in, inAvail);
-        const InflateStatus status = inflater.Inflate(in, inAvail, out, outAvail);
-        // BufError: no progress with output room left, so the data ended early.
-        if (status == InflateStatus::DataError || status == InflateStatus::MemError ||
-            status == InflateStatus::BufError)
-            throw EZCompressionError();
-        if (outAvail == 0 || status == InflateStatus::StreamEnd) {
-            state.OutCount = static_cast<uint16_t>(kExtractBlockSize - outAvail);
-            FlushOutput(state);
-            out = state.OutBuf.get();
-            outAvail = kExtractBlockSize;
-        }
-        if (status == InflateStatus::StreamEnd) return;
-    }
+    DecodeStreamEntry(state, state.RunInflater(), "Deflated");
 }
 
 }  // namespace quarlen

@@ -1,4 +1,4 @@
-// Runs one decompressor of the older methods alone over bytes in memory: a
+// Runs one decompressor alone over bytes in memory: a
 // fake ExtractHost serves the input and collects the output (up to a cap),
 // and a small LSB-first bit writer builds streams field by field. Shared by
 // the decoder tests, their fuzz targets and the benchmark.
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ExtractState.h"
+#include "MethodTable.h"
 #include "OlderMethods.h"
 #include "ZipErrors.h"
 
@@ -72,6 +73,32 @@ inline DecodeResult DecodeOlderMethod(uint16_t method, uint16_t flags, const uin
             ExplodeEntry(state);
         else
             result.error = "not an older method";
+    } catch (const Exception& e) {
+        result.error = e.what();
+    }
+    result.output = std::move(host.Output);
+    result.crc = ~state.RunningCRC;
+    return result;
+}
+
+// Decodes one entry of any method this build decodes, through the method
+// table, with the given dictionary limit.
+inline DecodeResult DecodeMethod(uint16_t method, uint16_t flags, const std::string& data,
+                                 int64_t uncompressedSize, size_t outputCap = SIZE_MAX,
+                                 uint64_t dictionaryLimit = kDefaultDictionaryLimit) {
+    MemoryExtractHost host(reinterpret_cast<const uint8_t*>(data.data()), data.size(), outputCap);
+    ExtractState state;
+    state.Host = &host;
+    state.BeginEntry(static_cast<int64_t>(data.size()), uncompressedSize, method, false);
+    state.Flags = flags;
+    state.DictionaryLimit = dictionaryLimit;
+    DecodeResult result;
+    const DecoderEntry decode = DecoderFor(method);
+    try {
+        if (decode == nullptr)
+            result.error = "method not built";
+        else
+            decode(state);
     } catch (const Exception& e) {
         result.error = e.what();
     }

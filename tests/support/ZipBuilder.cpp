@@ -2,6 +2,9 @@
 
 #include <zlib.h>
 
+#include <stdexcept>
+
+#include "MethodEncoders.h"
 #include "TestSupport.h"
 
 namespace quarlen::test {
@@ -27,16 +30,42 @@ std::string RawDeflate(const std::string& data) {
     return out;
 }
 
-// What the entry holds in the archive: the data as given, or deflated.
+// The data compressed with method (and the flags it sets).
+std::string Compressed(const std::string& data, uint16_t method, [[maybe_unused]] uint16_t& flags) {
+    switch (method) {
+        case 8:
+            return RawDeflate(data);
+#if QUARLEN_WITH_BZIP2
+        case 12:
+            return Bzip2Compress(data);
+#endif
+#if QUARLEN_WITH_LZMA
+        case 14:
+            flags |= 0x0002;  // the stream ends with its end marker
+            return ZipLzmaCompress(data);
+        case 95:
+            return XzCompress(data);
+#endif
+#if QUARLEN_WITH_ZSTD
+        case 93:
+            return ZstdCompress(data);
+#endif
+        default:
+            throw std::invalid_argument("no compressor for method " + std::to_string(method));
+    }
+}
+
+// What the entry holds in the archive: the data as given, or compressed.
 ZipEntrySpec Prepared(const ZipEntrySpec& given) {
     ZipEntrySpec e = given;
-    if (!e.deflate) return e;
+    if (e.deflate) e.compressAs = 8;
+    if (e.compressAs == 0) return e;
     if (e.crcOverride < 0) e.crcOverride = Crc32Of(e.data);
     if (e.uncompressedSizeOverride < 0)
         e.uncompressedSizeOverride = static_cast<int64_t>(e.data.size());
-    e.data = RawDeflate(e.data);
+    e.data = Compressed(e.data, e.compressAs, e.flags);
     if (e.keepCompressed >= 0) e.data.resize(static_cast<size_t>(e.keepCompressed));
-    e.method = 8;
+    e.method = e.compressAs;
     return e;
 }
 

@@ -25,7 +25,8 @@ struct ZipEntrySpec {
     uint16_t method = 0;                  // the method recorded; the data is always stored as given
     bool encryptedFlag = false;
     bool deflate = false;         // store the data raw-deflated, method 8
-    int64_t keepCompressed = -1;  // keep only this many bytes of the deflated data
+    uint16_t compressAs = 0;      // compress the data with method 8, 12, 14, 93 or 95 (0: as given)
+    int64_t keepCompressed = -1;  // keep only this many bytes of the compressed data
 };
 
 inline ZipEntrySpec Entry(const std::string& name, const std::string& data) {

@@ -31,9 +31,39 @@ TEST(ZipReader, NewComponentDefaults) {
     EXPECT_EQ(reader.SortedView(), nullptr);
 }
 
+#if QUARLEN_WITH_BZIP2
+constexpr bool kBzip2Built = true;
+#else
+constexpr bool kBzip2Built = false;
+#endif
+#if QUARLEN_WITH_LZMA
+constexpr bool kLzmaBuilt = true;
+#else
+constexpr bool kLzmaBuilt = false;
+#endif
+#if QUARLEN_WITH_ZSTD
+constexpr bool kZstdBuilt = true;
+#else
+constexpr bool kZstdBuilt = false;
+#endif
+
 TEST(ZipReader, SupportedMethodsAreThoseWithADecoder) {
+    // The newer methods from libraries are there where the build found them.
+    const auto built = [](uint16_t method) {
+        switch (method) {
+            case 12:
+                return kBzip2Built;
+            case 14:
+            case 95:
+                return kLzmaBuilt;
+            case 93:
+                return kZstdBuilt;
+            default:
+                return method <= 6 || method == 8 || method == 9;
+        }
+    };
     for (uint16_t method = 0; method <= 100; ++method)
-        EXPECT_EQ(TZipReader::IsSupportedMethod(method), method <= 6 || method == 8) << method;
+        EXPECT_EQ(TZipReader::IsSupportedMethod(method), built(method)) << method;
     EXPECT_FALSE(TZipReader::IsSupportedMethod(0xFFFF));
 }
 

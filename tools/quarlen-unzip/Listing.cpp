@@ -35,6 +35,8 @@ std::string MethodName(const TZipHeaderInfo& entry) {
             return "LZMA";
         case 93:
             return "Zstd";
+        case 95:
+            return "XZ";
         case 99:
             return "AES";
         default: {

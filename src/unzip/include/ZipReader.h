@@ -187,6 +187,9 @@ class TZipReader : public TComponent {
     static bool IsSupportedMethod(uint16_t method);
     // Which inflate implementation extraction uses.
     InflateBackend Inflate = DefaultInflateBackend();
+    // The largest dictionary or window (bytes) an LZMA, XZ or Zstandard entry
+    // may ask for; an entry that declares more fails as damaged.
+    uint64_t MaxDictionarySize = kDefaultDictionaryLimit;
     // Every message the component shows goes through here (OnHandleMessage,
     // else a message box).
     int PresentMessage(int messageID, const std::string& msg1, const std::string& msg2,
