@@ -441,8 +441,10 @@ TEST(ZipDirectory, NothingOutlivesTheArchiveItWasReadFrom) {
         EXPECT_FALSE(reader.EndCentral.Zip64End);
         EXPECT_EQ(reader.Count(), 0xFFFF);
     }
+#ifndef _WIN32
     {
-        // Names that differ in case name different files.
+        // Names that differ in case name different files (not on Windows,
+        // where they name one).
         test::TempDir dir;
         test::WriteFile(dir.File("a.zip"), BuildZip(ThreeEntries()));
         ZipSpec one;
@@ -456,6 +458,7 @@ TEST(ZipDirectory, NothingOutlivesTheArchiveItWasReadFrom) {
         reader.ReadDirectory();
         EXPECT_EQ(reader.Count(), 1);
     }
+#endif
 }
 
 // Every fixture either loads or fails with one of the reader's exceptions.
