@@ -116,18 +116,6 @@ class TestForm : public TMainForm {
     std::string ExecutablePath() const override { return ExePath; }
 };
 
-// Sets an environment variable, or removes it when value is empty.
-inline void SetEnvironment(const char* name, const std::optional<std::string>& value) {
-#ifdef _WIN32
-    _putenv_s(name, value ? value->c_str() : "");
-#else
-    if (value)
-        ::setenv(name, value->c_str(), 1);
-    else
-        ::unsetenv(name);
-#endif
-}
-
 // Points XDG_CACHE_HOME at "cache" and TMPDIR at "tmp" inside a fresh
 // temporary folder (only the second exists); restores both afterwards. On
 // Windows the system's temporary folder (TMP) is "tmp", and the user's
@@ -150,11 +138,17 @@ class ShellEnvironment {
 
     // The user's private folder, which every player's own folder goes in.
 #ifdef _WIN32
-    std::string Shared() const { return Tmp; }
+    std::string Shared() const {
+        return Tmp;
+    }
 #else
-    std::string Shared() const { return Cache + "/quarlen"; }
+    std::string Shared() const {
+        return Cache + "/quarlen";
+    }
 #endif
-    std::string Exe() const { return Root.Path() + "/player.exe"; }
+    std::string Exe() const {
+        return Root.Path() + "/player.exe";
+    }
     // The names in the shared folder.
     std::vector<std::string> SharedEntries() const {
         std::vector<std::string> names;

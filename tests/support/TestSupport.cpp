@@ -1,3 +1,6 @@
+#ifdef _WIN32
+#include "SystemApi.h"  // first: it keeps <windows.h> from renaming our calls
+#endif
 #include "TestSupport.h"
 
 #include <sys/stat.h>
@@ -16,9 +19,10 @@
 
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
 #include "FileSystem.h"
+#ifdef _WIN32
 #include "UserFolders.h"
+#include "WideText.h"
 #endif
 
 namespace quarlen::test {
@@ -214,16 +218,42 @@ std::string ShellQuote(const std::string& s) {
     return out + "'";
 }
 
+// Through the platform's file calls, so that names outside the ANSI code page
+// work on Windows too.
 void WriteFile(const std::string& path, const std::string& contents) {
-    std::ofstream out(path, std::ios::binary);
-    out << contents;
+    const THandle file = FileCreate(path);
+    if (file == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "cannot create " << path;
+        return;
+    }
+    if (FileWrite(file, contents.data(), static_cast<int32_t>(contents.size())) !=
+        static_cast<int32_t>(contents.size()))
+        ADD_FAILURE() << "cannot write " << path;
+    FileClose(file);
 }
 
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const THandle file = FileOpen(path, fmOpenRead | fmShareDenyNone);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    std::string text;
+    char buffer[65536];
+    int32_t got;
+    while ((got = FileRead(file, buffer, sizeof buffer)) > 0) text.append(buffer, got);
+    FileClose(file);
+    return text;
+}
+
+void SetEnvironment(const char* name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+    // The wide form: the system's calls (GetTempPathW) read it, whatever the
+    // code page.
+    _wputenv_s(Widen(name).c_str(), value ? Widen(*value).c_str() : L"");
+#else
+    if (value)
+        ::setenv(name, value->c_str(), 1);
+    else
+        ::unsetenv(name);
+#endif
 }
 
 }  // namespace quarlen::test
