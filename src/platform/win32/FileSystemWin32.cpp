@@ -262,7 +262,10 @@ bool GetFileInfo(const std::string& name, TFileInfo& info) {
     info.RegularFile = !info.Directory && !(data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE);
     info.Size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     info.DosDateTime = ToDosDateTime(data.ftLastWriteTime, true);
-    info.UnixMode = 0;
+    // What an archiver on Unix would record for such a file: read and write
+    // for the owner unless it is read-only, read for everyone else.
+    const bool readOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    info.UnixMode = info.Directory ? 040755u : (readOnly ? 0100444u : 0100644u);
     return true;
 }
 

@@ -1,7 +1,5 @@
 #include "OleFlashHost.h"
 
-#include <cstdio>
-
 #include "SysUtils.h"
 #include "WideText.h"
 
@@ -42,11 +40,12 @@ void RegisterHostClass() {
     (void)registered;
 }
 
+// The narrow form: Wine shows only that one (+debugstr), and Windows takes both.
 void TellDebugger(const std::wstring& what, HRESULT result) {
-    wchar_t code[16];
-    std::swprintf(code, 16, L"0x%08lX", static_cast<unsigned long>(result));
-    OutputDebugStringW(
-        (L"Quarlen: " + what + L" (" + code + L"); the player stays empty\n").c_str());
+    const std::string line =
+        "Quarlen: " + Narrow(what) +
+        Format(" (0x%08lX); the player stays empty\n", static_cast<unsigned long>(result));
+    OutputDebugStringA(line.c_str());
 }
 
 // A variant that clears itself.

@@ -71,6 +71,10 @@ TEST(FileSystemWin32, AttributesAndTimesAsArchivesRecordThem) {
     EXPECT_TRUE(info.RegularFile);
     EXPECT_EQ(info.Size, 1u);
     EXPECT_EQ(info.DosDateTime, when);
+    // A packed file must not come out read-only: a mode with the owner's write bit.
+    EXPECT_EQ(info.UnixMode, 0100644u);
+    ASSERT_TRUE(GetFileInfo(dir.Path(), info));
+    EXPECT_EQ(info.UnixMode, 040755u);
 }
 
 TEST(FileSystemWin32, CreateReplacesHiddenFilesAndRefusesFolders) {
