@@ -61,8 +61,13 @@ BOOL CALLBACK CollectText(HWND child, LPARAM into) {
 }
 
 int AnswerBox(int seconds) {
-    const HWND box = WaitFor(seconds, [] { return FindWindowW(L"#32770", nullptr); });
+    // Found once it is shown: its controls are made by then.
+    const HWND box = WaitFor(seconds, [] {
+        const HWND found = FindWindowW(L"#32770", nullptr);
+        return found && IsWindowVisible(found) ? found : nullptr;
+    });
     if (!box) return 2;
+    Sleep(500);
     std::wstring text;
     EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&text));
     std::printf("%s\n%s\n", Utf8(TextOf(box)).c_str(), Utf8(text).c_str());
