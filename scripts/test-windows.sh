@@ -9,8 +9,12 @@ cd "$(dirname "$0")/.."
 bash scripts/setup-windows.sh
 flags=(-G Ninja -DQUARLEN_BENCH=OFF -DQUARLEN_WERROR=ON)
 jobs=$(nproc)
+if /usr/lib/wine/wine --version >/dev/null 2>&1; then tested=i686; else tested=x86_64; fi
 for arch in i686 x86_64; do
-  cmake -S . -B "build-ci-win-$arch" "${flags[@]}" \
+  # The tests are built only where they run.
+  tests=OFF
+  [ $arch = $tested ] && tests=ON
+  cmake -S . -B "build-ci-win-$arch" "${flags[@]}" -DQUARLEN_TESTS=$tests \
     -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-$arch.cmake"
   cmake --build "build-ci-win-$arch" -j "$jobs"
   imports=$("$arch-w64-mingw32-objdump" -p "build-ci-win-$arch/quarlen.exe" | awk '/DLL Name/ {print $3}')
@@ -22,7 +26,7 @@ for arch in i686 x86_64; do
     esac
   done
 done
-if /usr/lib/wine/wine --version >/dev/null 2>&1; then arch=i686; else arch=x86_64; fi
+arch=$tested
 echo "== tests under Wine: $arch"
 export WINEPREFIX=$PWD/build-ci-win-$arch/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
 [ $arch = i686 ] && export WINEARCH=win32 || export WINEARCH=win64
