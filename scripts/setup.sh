@@ -20,3 +20,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq
   apt-get install -y -qq "${missing[@]}"
 fi
+# The Windows cross build and Wine, for the Windows stage of the tests.
+bash "$(dirname "$0")/setup-windows.sh"

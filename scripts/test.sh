@@ -35,3 +35,5 @@ for target in build-ci-fuzz/*_fuzz; do
   "$target" -runs=20000 build-ci-fuzz/corpus >build-ci-fuzz/fuzz.log 2>&1 \
     || { tail -n 40 build-ci-fuzz/fuzz.log; echo "fuzz smoke failed: $target"; exit 1; }
 done
+# The Windows programs: cross-built, their tests run under Wine.
+bash scripts/test-windows.sh

@@ -117,7 +117,9 @@ struct TFileInfo {
     // Last write, as an MS-DOS date-time in local time clamped into the years
     // the form holds (1980..2107).
     uint32_t DosDateTime = 0;
-    // The Unix type and permission bits where the system has them, else 0.
+    // The Unix type and permission bits where the system has them, else 0;
+    // on Windows the ones its attributes stand for (0100644, read-only
+    // 0100444, folders 040755).
     uint32_t UnixMode = 0;
 };
 bool GetFileInfo(const std::string& name, TFileInfo& info);

@@ -11,6 +11,9 @@
 namespace quarlen {
 
 // Message box flags and answers, with the values the original system used.
+// Where <windows.h> is included (the Windows back end), its own macros of
+// the same names and values stand in for these.
+#ifndef MB_OK
 constexpr uint32_t MB_OK = 0x00;
 constexpr uint32_t MB_OKCANCEL = 0x01;
 constexpr uint32_t MB_YESNOCANCEL = 0x03;
@@ -24,6 +27,7 @@ constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
+#endif
 
 struct UserInterfaceHooks {
     // Shows a message box and returns the button chosen (IDOK ...).

@@ -69,8 +69,12 @@ EInOutError InOutErrorFromSystem(int error);
 // Code 100: fewer bytes than asked for.
 EInOutError ReadBeyondEndError();
 
-// printf-style formatting into a std::string.
+// printf-style formatting into a std::string (C99 conversions everywhere).
+#ifdef __MINGW32__
+std::string Format(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+#else
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#endif
 
 // a..z onto A..Z and back; every other byte stays (no code page is consulted).
 inline char UpCase(char c) {

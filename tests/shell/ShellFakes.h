@@ -4,7 +4,9 @@
 #pragma once
 
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <functional>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "FileSystem.h"
 #include "Hooks.h"
 #include "MainFrm.h"
 #include "TestSupport.h"
@@ -114,26 +117,38 @@ class TestForm : public TMainForm {
 };
 
 // Points XDG_CACHE_HOME at "cache" and TMPDIR at "tmp" inside a fresh
-// temporary folder (only the second exists); restores both afterwards.
+// temporary folder (only the second exists); restores both afterwards. On
+// Windows the system's temporary folder (TMP) is "tmp", and the user's
+// private folder is that folder itself.
 class ShellEnvironment {
   public:
-    ShellEnvironment() : FOldCache(Get("XDG_CACHE_HOME")), FOldTmp(Get("TMPDIR")) {
-        Cache = Root.Path() + "/cache";
-        Tmp = Root.Path() + "/tmp";
-        ::mkdir(Tmp.c_str(), 0700);
-        ::setenv("XDG_CACHE_HOME", Cache.c_str(), 1);
-        ::setenv("TMPDIR", Tmp.c_str(), 1);
+    ShellEnvironment() : FOldCache(Get("XDG_CACHE_HOME")), FOldTmp(Get(kTmpVariable)) {
+        Cache = Root.Path() + kPathDelim + "cache";
+        Tmp = Root.Path() + kPathDelim + "tmp";
+        ForceDirectories(Tmp);
+        SetEnvironment("XDG_CACHE_HOME", Cache);
+        SetEnvironment(kTmpVariable, Tmp);
     }
     ~ShellEnvironment() {
-        Restore("XDG_CACHE_HOME", FOldCache);
-        Restore("TMPDIR", FOldTmp);
+        SetEnvironment("XDG_CACHE_HOME", FOldCache);
+        SetEnvironment(kTmpVariable, FOldTmp);
     }
     ShellEnvironment(const ShellEnvironment&) = delete;
     ShellEnvironment& operator=(const ShellEnvironment&) = delete;
 
     // The user's private folder, which every player's own folder goes in.
-    std::string Shared() const { return Cache + "/quarlen"; }
-    std::string Exe() const { return Root.Path() + "/player.exe"; }
+#ifdef _WIN32
+    std::string Shared() const {
+        return Tmp;
+    }
+#else
+    std::string Shared() const {
+        return Cache + "/quarlen";
+    }
+#endif
+    std::string Exe() const {
+        return Root.Path() + "/player.exe";
+    }
     // The names in the shared folder.
     std::vector<std::string> SharedEntries() const {
         std::vector<std::string> names;
@@ -153,12 +168,11 @@ class ShellEnvironment {
         const char* value = std::getenv(name);
         return value ? std::optional<std::string>(value) : std::nullopt;
     }
-    static void Restore(const char* name, const std::optional<std::string>& value) {
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
+#ifdef _WIN32
+    static constexpr const char* kTmpVariable = "TMP";
+#else
+    static constexpr const char* kTmpVariable = "TMPDIR";
+#endif
     std::optional<std::string> FOldCache;
     std::optional<std::string> FOldTmp;
 };
@@ -169,13 +183,21 @@ inline std::string PlayerFile(const std::string& image, const std::string& archi
 }
 
 inline bool Exists(const std::string& path) {
+#ifdef _WIN32
+    return FileGetAttr(path) != -1;
+#else
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
+#endif
 }
 
 // Permission tests mean nothing to root, who may read and delete anything.
 inline bool RunningAsRoot() {
+#ifdef _WIN32
+    return false;
+#else
     return ::geteuid() == 0;
+#endif
 }
 
 // A form on fakes that share one call log.

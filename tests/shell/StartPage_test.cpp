@@ -150,10 +150,19 @@ TEST(ShellStartPage, UnreadableIndexRaisesAndLeavesTheCaption) {
     if (RunningAsRoot()) GTEST_SKIP() << "root reads anything";
     TempDir dir;
     WriteFile(dir.File("index.html"), "<title>T</title>");
+#ifdef _WIN32
+    // Held open without sharing: nobody else can read it meanwhile.
+    const THandle held = FileOpen(dir.File("index.html"), fmOpenRead | fmShareExclusive);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+#else
     ASSERT_EQ(::chmod(dir.File("index.html").c_str(), 0), 0);
+#endif
     Shell shell;
     EXPECT_THROW(shell.Form.ReadStartPage(dir.File("index.html")), EFOpenError);
     EXPECT_TRUE(shell.Log.empty());
+#ifdef _WIN32
+    FileClose(held);
+#endif
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
+#ifdef _WIN32
+#include "SystemApi.h"  // first: it keeps <windows.h> from renaming our calls
+#endif
 #include "TestSupport.h"
 
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +18,12 @@
 #include <stdexcept>
 
 #include <gtest/gtest.h>
+
+#include "FileSystem.h"
+#ifdef _WIN32
+#include "UserFolders.h"
+#include "WideText.h"
+#endif
 
 namespace quarlen::test {
 
@@ -74,6 +85,45 @@ Bytes& Bytes::Append(const std::vector<uint8_t>& more) {
     return *this;
 }
 
+#ifdef _WIN32
+
+namespace {
+
+// Everything below folder, read-only files too, then the folder itself.
+void RemoveTree(const std::string& folder) {
+    std::vector<TFolderEntry> entries;
+    if (ListFolder(folder, entries)) {
+        for (const TFolderEntry& entry : entries) {
+            if (entry.Name == "." || entry.Name == "..") continue;
+            const std::string path = folder + "\\" + entry.Name;
+            FileSetAttr(path, faArchive);
+            if (entry.Attr & faDirectory)
+                RemoveTree(path);
+            else if (!DeleteFile(path))
+                RemoveDir(path);  // a link to a folder
+        }
+    }
+    RemoveDir(folder);
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+    for (int attempt = 0; attempt < 100 && FPath.empty(); ++attempt) {
+        const std::string name = CreateUniqueFile(GetTempPath() + "quarlen-test-");
+        if (name.empty()) break;
+        DeleteFile(name);
+        if (ForceDirectories(name) && DirectoryExists(name)) FPath = name;
+    }
+    if (FPath.empty()) throw std::runtime_error("no temporary folder");
+}
+
+TempDir::~TempDir() {
+    RemoveTree(FPath);
+}
+
+#else
+
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/quarlen-test-XXXXXX";
@@ -85,6 +135,8 @@ TempDir::~TempDir() {
     // Make everything writable first: tests leave read-only files behind.
     RunCommand("chmod -R u+rwx " + ShellQuote(FPath) + " 2>/dev/null; rm -rf " + ShellQuote(FPath));
 }
+
+#endif
 
 std::string FixturePath(const std::string& name) {
     const std::string path = std::string(QUARLEN_FIXTURES) + "/" + name;
@@ -121,6 +173,16 @@ std::string ToolPath(const std::string& tool) {
     return std::string(QUARLEN_TOOLS_DIR) + "/" + tool;
 }
 
+#ifdef _WIN32
+
+// No POSIX shell runs the oracles here: every command counts as missing.
+int RunCommand(const std::string&, std::string* output) {
+    if (output) output->clear();
+    return -1;
+}
+
+#else
+
 int RunCommand(const std::string& command, std::string* output) {
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return -1;
@@ -132,6 +194,8 @@ int RunCommand(const std::string& command, std::string* output) {
     if (output) *output = std::move(text);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+#endif
 
 bool HaveCommand(const std::string& name) {
     return RunCommand("command -v " + ShellQuote(name) + " >/dev/null 2>&1") == 0;
@@ -154,16 +218,42 @@ std::string ShellQuote(const std::string& s) {
     return out + "'";
 }
 
+// Through the platform's file calls, so that names outside the ANSI code page
+// work on Windows too.
 void WriteFile(const std::string& path, const std::string& contents) {
-    std::ofstream out(path, std::ios::binary);
-    out << contents;
+    const THandle file = FileCreate(path);
+    if (file == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "cannot create " << path;
+        return;
+    }
+    if (FileWrite(file, contents.data(), static_cast<int32_t>(contents.size())) !=
+        static_cast<int32_t>(contents.size()))
+        ADD_FAILURE() << "cannot write " << path;
+    FileClose(file);
 }
 
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const THandle file = FileOpen(path, fmOpenRead | fmShareDenyNone);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    std::string text;
+    char buffer[65536];
+    int32_t got;
+    while ((got = FileRead(file, buffer, sizeof buffer)) > 0) text.append(buffer, got);
+    FileClose(file);
+    return text;
+}
+
+void SetEnvironment(const char* name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+    // The wide form: the system's calls (GetTempPathW) read it, whatever the
+    // code page.
+    _wputenv_s(Widen(name).c_str(), value ? Widen(*value).c_str() : L"");
+#else
+    if (value)
+        ::setenv(name, value->c_str(), 1);
+    else
+        ::unsetenv(name);
+#endif
 }
 
 }  // namespace quarlen::test

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ std::string SevenZip();
 std::string ShellQuote(const std::string& s);
 
 void WriteFile(const std::string& path, const std::string& contents);
-std::string ReadFile(const std::string& path);
+std::string ReadFile(const std::string& path);  // empty when it cannot be read
+// Sets an environment variable for this process and what it starts (UTF-8
+// names and values), or removes it when value is empty.
+void SetEnvironment(const char* name, const std::optional<std::string>& value);
 
 }  // namespace quarlen::test

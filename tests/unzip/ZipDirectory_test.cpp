@@ -407,56 +407,58 @@ TEST(ZipDirectory, TheWalkIsNotRefusedForOverlaps) {
 }
 
 // Reading another archive, or the same one again, starts from nothing.
-TEST(ZipDirectory, NothingOutlivesTheArchiveItWasReadFrom) {
-    {
-        // A walk, then the archive repaired: the central directory is read.
-        ZipSpec damaged = ThreeEntries();
-        damaged.withEndRecord = false;
-        Loaded z(BuildZip(damaged));
-        z.reader.IncompleteZipMode = izAssumeBad;
-        z.reader.ReadDirectory();
-        ASSERT_TRUE(z.reader.Rebuilt);
-        struct stat before {};
-        ASSERT_EQ(stat(z.path.c_str(), &before), 0);
-        test::WriteFile(z.path, BuildZip(ThreeEntries()));
-        struct utimbuf later = {before.st_atime, before.st_mtime + 10};
-        ASSERT_EQ(utime(z.path.c_str(), &later), 0);
-        z.reader.ReadDirectory();
-        EXPECT_FALSE(z.reader.Rebuilt);
-        EXPECT_EQ(z.reader.Count(), 3);
-        EXPECT_EQ(z.reader.SortedView()->Entry(0)->VersionMadeBy, 0x031E);
-    }
-    {
-        // A ZIP64 archive, then one of 65,535 entries without ZIP64 records:
-        // its count is the escape value itself.
-        TZipReader reader;
-        reader.SetZipName(test::FixturePath("zip64-dd-yauzl.zip"));
-        reader.ReadDirectory();
-        ASSERT_TRUE(reader.EndCentral.Zip64End);
-        ZipSpec many;
-        for (int i = 0; i < 0xFFFF; ++i) many.entries.push_back(test::Entry(std::to_string(i), ""));
-        Loaded z(BuildZip(many));
-        reader.SetZipName(z.path);
-        reader.ReadDirectory();
-        EXPECT_FALSE(reader.EndCentral.Zip64End);
-        EXPECT_EQ(reader.Count(), 0xFFFF);
-    }
-    {
-        // Names that differ in case name different files.
-        test::TempDir dir;
-        test::WriteFile(dir.File("a.zip"), BuildZip(ThreeEntries()));
-        ZipSpec one;
-        one.entries = {test::Entry("only.txt", "1")};
-        test::WriteFile(dir.File("A.zip"), BuildZip(one));
-        TZipReader reader;
-        reader.SetZipName(dir.File("a.zip"));
-        reader.ReadDirectory();
-        EXPECT_EQ(reader.Count(), 3);
-        reader.SetZipName(dir.File("A.zip"));
-        reader.ReadDirectory();
-        EXPECT_EQ(reader.Count(), 1);
-    }
+TEST(ZipDirectory, NothingOutlivesTheArchiveItWasReadFrom){
+    {// A walk, then the archive repaired: the central directory is read.
+     ZipSpec damaged = ThreeEntries();
+damaged.withEndRecord = false;
+Loaded z(BuildZip(damaged));
+z.reader.IncompleteZipMode = izAssumeBad;
+z.reader.ReadDirectory();
+ASSERT_TRUE(z.reader.Rebuilt);
+struct stat before {};
+ASSERT_EQ(stat(z.path.c_str(), &before), 0);
+test::WriteFile(z.path, BuildZip(ThreeEntries()));
+struct utimbuf later = {before.st_atime, before.st_mtime + 10};
+ASSERT_EQ(utime(z.path.c_str(), &later), 0);
+z.reader.ReadDirectory();
+EXPECT_FALSE(z.reader.Rebuilt);
+EXPECT_EQ(z.reader.Count(), 3);
+EXPECT_EQ(z.reader.SortedView()->Entry(0)->VersionMadeBy, 0x031E);
+}  // namespace
+{
+    // A ZIP64 archive, then one of 65,535 entries without ZIP64 records:
+    // its count is the escape value itself.
+    TZipReader reader;
+    reader.SetZipName(test::FixturePath("zip64-dd-yauzl.zip"));
+    reader.ReadDirectory();
+    ASSERT_TRUE(reader.EndCentral.Zip64End);
+    ZipSpec many;
+    for (int i = 0; i < 0xFFFF; ++i) many.entries.push_back(test::Entry(std::to_string(i), ""));
+    Loaded z(BuildZip(many));
+    reader.SetZipName(z.path);
+    reader.ReadDirectory();
+    EXPECT_FALSE(reader.EndCentral.Zip64End);
+    EXPECT_EQ(reader.Count(), 0xFFFF);
 }
+#ifndef _WIN32
+{
+    // Names that differ in case name different files (not on Windows,
+    // where they name one).
+    test::TempDir dir;
+    test::WriteFile(dir.File("a.zip"), BuildZip(ThreeEntries()));
+    ZipSpec one;
+    one.entries = {test::Entry("only.txt", "1")};
+    test::WriteFile(dir.File("A.zip"), BuildZip(one));
+    TZipReader reader;
+    reader.SetZipName(dir.File("a.zip"));
+    reader.ReadDirectory();
+    EXPECT_EQ(reader.Count(), 3);
+    reader.SetZipName(dir.File("A.zip"));
+    reader.ReadDirectory();
+    EXPECT_EQ(reader.Count(), 1);
+}
+#endif
+}  // namespace quarlen
 
 // Every fixture either loads or fails with one of the reader's exceptions.
 TEST(ZipDirectory, FixturesLoadOrFailCleanly) {
