@@ -18,7 +18,11 @@ extern "C" void OnSignal(int signal) {
 Interrupted::Interrupted(int signal) : PackError("interrupted"), FSignal(signal) {}
 
 void CatchInterrupts() {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, OnSignal);
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+#ifdef SIGHUP  // not on Windows
+    std::signal(SIGHUP, OnSignal);
+#endif
 }
 
 void StopIfInterrupted() {

@@ -67,6 +67,31 @@ uint32_t ToDosDateTime(const FILETIME& utc, bool clamp) {
     return (static_cast<uint32_t>(date) << 16) | time;
 }
 
+// Seconds since 1970 UTC as a file time (100 ns steps since 1601).
+FILETIME FromUnixSeconds(int64_t seconds) {
+    constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
+    const uint64_t ticks = static_cast<uint64_t>(seconds + kSecondsFrom1601To1970) * 10000000u;
+    FILETIME time;
+    time.dwLowDateTime = static_cast<DWORD>(ticks);
+    time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    return time;
+}
+
+// Folders too (backup semantics); a link is dated itself, not its target.
+bool SetWriteTime(const std::string& name, const FILETIME& utc) {
+    const HANDLE file =
+        CreateFileW(Widen(name).c_str(), FILE_WRITE_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == SystemInvalidHandle()) {
+        SetErrnoFromLastError();
+        return false;
+    }
+    const bool set = Checked(SetFileTime(file, nullptr, &utc, &utc));
+    CloseHandle(file);
+    return set;
+}
+
 }  // namespace
 
 std::string IncludeTrailingPathDelimiter(const std::string& path) {
@@ -214,18 +239,15 @@ bool FileSetDate(const std::string& name, uint32_t dosDateTime) {
                                        static_cast<WORD>(dosDateTime), &local)) ||
         !Checked(LocalFileTimeToFileTime(&local, &utc)))
         return false;
-    // Folders too (backup semantics); a link is dated itself, not its target.
-    const HANDLE file =
-        CreateFileW(Widen(name).c_str(), FILE_WRITE_ATTRIBUTES,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == SystemInvalidHandle()) {
-        SetErrnoFromLastError();
-        return false;
-    }
-    const bool set = Checked(SetFileTime(file, nullptr, &utc, &utc));
-    CloseHandle(file);
-    return set;
+    return SetWriteTime(name, utc);
+}
+
+bool FileSetUtcTime(const std::string& name, int64_t secondsSince1970) {
+    return SetWriteTime(name, FromUnixSeconds(secondsSince1970));
+}
+
+uint32_t UtcToDosDateTime(int64_t secondsSince1970) {
+    return ToDosDateTime(FromUnixSeconds(secondsSince1970), true);
 }
 
 int32_t FileGetAttr(const std::string& name) {
@@ -234,6 +256,7 @@ int32_t FileGetAttr(const std::string& name) {
         SetErrnoFromLastError();
         return -1;
     }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return static_cast<int32_t>(faSymLink);
     return static_cast<int32_t>(attributes & 0x3F);
 }
 
@@ -273,6 +296,12 @@ bool RenameFile(const std::string& from, const std::string& to) {
     return Checked(MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_REPLACE_EXISTING));
 }
 
+THandle FileCreateNew(const std::string& name) {
+    return FromHandle(CreateFileW(Widen(name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr));
+}
+
 THandle FileCreateUnique(const std::string& prefix, std::string& name) {
     static constexpr char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -281,10 +310,8 @@ THandle FileCreateUnique(const std::string& prefix, std::string& name) {
         uint32_t seed = (counter += 0x9E3779B9u) ^ GetTickCount();
         name = prefix;
         for (int i = 0; i < 6; ++i, seed /= 62) name += kLetters[seed % 62];
-        const HANDLE file =
-            CreateFileW(Widen(name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != SystemInvalidHandle()) return reinterpret_cast<THandle>(file);
+        const THandle file = FileCreateNew(name);
+        if (file != INVALID_HANDLE_VALUE) return file;
         if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
     }
     SetErrnoFromLastError();

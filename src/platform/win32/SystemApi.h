@@ -22,5 +22,6 @@ inline HANDLE SystemInvalidHandle() {
 #undef MessageBox
 #undef CreateWindow
 #undef GetFileAttributes
+#undef CreateSymbolicLink
 #undef OemToAnsi
 #undef AnsiToOem
