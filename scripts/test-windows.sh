@@ -36,4 +36,7 @@ wineserver=$(dirname "$wine")/wineserver
 "$wineserver" -w
 "$wineserver" -p5
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
-ctest --test-dir "build-ci-win-$arch" --output-on-failure --timeout 600 -j "$jobs"
+# Wine's server connection drops now and then ("wine client error: recvmsg"),
+# failing whatever test runs then: a failed test gets one more run.
+ctest --test-dir "build-ci-win-$arch" --output-on-failure --timeout 600 -j "$jobs" \
+  --repeat until-pass:2

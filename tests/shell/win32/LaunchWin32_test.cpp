@@ -21,6 +21,9 @@ std::string Publication() {
                     Entry("index.html", "<title>Tome</title><embed src=\"main?page=7\">"),
                     Entry("pages/" + kWideName + ".txt", "wide"),
                     Entry("pages\\sub\\deep.txt", "deep")};
+    // Backslashes separate folders in names written on MS-DOS and Windows.
+    spec.entries.back().madeBy = 0x0014;
+    spec.entries.back().externalAttributes = 0x20;
     return BuildZip(spec);
 }
 
