@@ -88,6 +88,11 @@ void CheckOutsideUnchanged() {
 
 // Folders need their rights back to be emptied; a file is left as it is, as
 // a planted hard link shares its rights with the file outside.
+const std::string& StartFolder() {
+    static const std::string path = fs::current_path().string();
+    return path;
+}
+
 int RemoveOne(const char* path, const struct stat*, int type, struct FTW*) {
     if (type == FTW_DP) ::chmod(path, 0700);
     return ::remove(path);
@@ -106,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ::chmod((Sandbox() + "/outside").c_str(), 0755);
     Plant(dest);
 
+    StartFolder();                 // read before the first change of folder
     const int form = data[0] % 3;  // absolute, empty (current folder), relative
     Check(::chdir(form == 1 ? dest.c_str() : work.c_str()) == 0, "cannot enter the work folder");
     {
@@ -129,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } catch (const quarlen::Exception&) {
         }
     }
-    Check(::chdir(Sandbox().c_str()) == 0, "cannot leave the work folder");
+    // Back where the fuzzer started: it writes its corpus by relative paths.
+    Check(::chdir(StartFolder().c_str()) == 0, "cannot leave the work folder");
     CheckOutsideUnchanged();
     ::nftw(dest.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
     return 0;
