@@ -1,7 +1,8 @@
-// The input/output exceptions of the system's error codes (errno).
+// The input/output exceptions of the system's error codes (errno). The
+// Windows file layer reports its failures through errno too (WideText.h).
 #include <cerrno>
 
-#include "../SysUtils.h"
+#include "SysUtils.h"
 
 namespace quarlen {
 
@@ -19,10 +20,14 @@ EInOutError InOutErrorFromSystem(int error) {
         case EPERM:
         case EROFS:
         case EISDIR:
+#ifdef ELOOP
         case ELOOP:  // a link where a file is created is refused, not followed
+#endif
             return EInOutError(5, "File access denied");
         case ENOSPC:
+#ifdef EDQUOT
         case EDQUOT:
+#endif
         case EFBIG:
             return EInOutError(101, "Disk full");
         default:
