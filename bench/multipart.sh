@@ -11,9 +11,7 @@ cd "$(dirname "$0")/.."
 work=${1:-/tmp/quarlen-bench}
 mkdir -p "$work"
 source bench/common.sh
-if [ ! -d "$work/corpus" ]; then python3 bench/make_corpus.py "$work/corpus"; fi
-[ -f "$work/corpus-deflate.zip" ] || (cd "$work" && zip -qr -6 corpus-deflate.zip corpus)
-[ -f "$work/corpus-stored.zip" ] || (cd "$work" && zip -qr -0 corpus-stored.zip corpus)
+make_corpus_archives
 out=$work/out
 
 summarise() {
