@@ -59,6 +59,11 @@ bool FileClose(THandle handle);
 bool FileFlush(THandle handle);
 // Ends the file at size (the file pointer is left where it was).
 bool FileTruncate(THandle handle, int64_t size);
+// Copies up to count bytes from source's file pointer on to dest's, moving
+// both on; inside the system where it can, without a trip through this
+// program's memory. Returns the bytes copied, 0 at the end of source, -1 on
+// failure (errno set).
+int64_t FileCopyBlock(THandle source, THandle dest, int64_t count);
 
 bool FileExists(const std::string& name);  // an existing file, not a folder
 bool DirectoryExists(const std::string& name);

@@ -1,8 +1,7 @@
 // The archive appended to the program's own file (the layout is in
-// PlayerTrailer.h). The copy streams through one 8192-byte block, so the archive is
-// never held in memory.
+// PlayerTrailer.h). The copy goes file to file inside the system where it
+// can, one MiB at a time, so the archive is never held in memory.
 #include <cerrno>
-#include <vector>
 
 #include "FileSystem.h"
 #include "Hooks.h"
@@ -14,9 +13,8 @@ namespace quarlen {
 
 namespace {
 
-constexpr int32_t kCopyBlockSize = 8192;
-// Blocks between two turns of the message pump: 1 MiB.
-constexpr int kCopyBlocksPerPump = 128;
+// Bytes between two turns of the message pump.
+constexpr int64_t kCopyBlockSize = 1024 * 1024;
 
 // A file handle closed on every way out, also on the failure paths.
 class TFileHandle {
@@ -69,18 +67,14 @@ bool TMainForm::CopyOutArchive(const std::string& source, const std::string& des
         const TFileHandle out(CheckedOpen(FileCreate(dest)));
         const TFileHandle in(CheckedOpen(FileOpen(source, fmOpenRead | fmShareDenyNone)));
         CheckedSeek(in.Get(), offset, 0);
-        std::vector<char> block(kCopyBlockSize);
         int64_t written = 0;
-        for (int blocks = 1;; ++blocks) {
+        for (;;) {
             // The window stays responsive, and a close ends the copy.
-            if (blocks % kCopyBlocksPerPump == 0 && !PumpDuringCopy()) return false;
-            const int32_t got = FileRead(in.Get(), block.data(), kCopyBlockSize);
-            if (got < 0) throw InOutErrorFromSystem(errno);
-            if (got == 0) break;
-            errno = 0;
-            if (FileWrite(out.Get(), block.data(), got) != got)
-                throw errno != 0 ? InOutErrorFromSystem(errno) : InOutErrorFromSystem(ENOSPC);
-            written += got;
+            if (written > 0 && !PumpDuringCopy()) return false;
+            const int64_t copied = FileCopyBlock(in.Get(), out.Get(), kCopyBlockSize);
+            if (copied < 0) throw InOutErrorFromSystem(errno);
+            if (copied == 0) break;
+            written += copied;
         }
         // The copy ends with the trailer; cut it off. An offset inside the
         // trailer leaves fewer than ten bytes, and the seek goes before the

@@ -97,10 +97,11 @@ std::string SomeBytes(size_t count) {
 }
 
 TEST(ShellCopyOut, CopyEqualsTheAppendedArchiveByteForByte) {
-    // Around the 8192-byte block: one byte, short of a block, whole blocks
-    // with and without the trailer, and several blocks with a short tail.
+    // Around the 1 MiB step of the copy: one byte, short of a step, whole
+    // steps with and without the trailer, and several steps with a short tail.
+    constexpr size_t kStep = 1 << 20;
     for (const size_t size :
-         {size_t{1}, size_t{8181}, size_t{8182}, size_t{16374}, size_t{16384}, size_t{20000}}) {
+         {size_t{1}, kStep - 11, kStep - 10, 2 * kStep - 10, 2 * kStep, 2 * kStep + 20000}) {
         SCOPED_TRACE(size);
         TempDir dir;
         Shell shell;

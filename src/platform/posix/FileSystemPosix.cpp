@@ -16,6 +16,7 @@
 #include <random>
 #include <string_view>
 
+#include "../BufferedCopy.h"
 #include "../DateTime.h"
 #include "../FileSystem.h"
 
@@ -118,6 +119,21 @@ int32_t FileWrite(THandle handle, const void* buffer, int32_t count) {
         total += static_cast<int32_t>(put);
     }
     return total;
+}
+
+int64_t FileCopyBlock(THandle source, THandle dest, int64_t count) {
+    if (count <= 0) return 0;
+    for (;;) {
+        const ssize_t copied = ::copy_file_range(ToFd(source), nullptr, ToFd(dest), nullptr,
+                                                 static_cast<size_t>(count), 0);
+        if (copied >= 0) return copied;
+        if (errno == EINTR) continue;
+        // Not between these two: other file systems on an older kernel, a
+        // file system without it, or not a plain file (a pipe).
+        if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) break;
+        return -1;
+    }
+    return CopyBlockThroughBuffer(source, dest, count);
 }
 
 int64_t FileSeek(THandle handle, int64_t offset, int origin) {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "../BufferedCopy.h"
 #include "../FileSystem.h"
 #include "WideText.h"
 
@@ -142,6 +143,11 @@ int32_t FileWrite(THandle handle, const void* buffer, int32_t count) {
         return put > 0 ? static_cast<int32_t>(put) : -1;
     }
     return static_cast<int32_t>(put);
+}
+
+int64_t FileCopyBlock(THandle source, THandle dest, int64_t count) {
+    // Windows copies within the system only whole files (CopyFileEx).
+    return CopyBlockThroughBuffer(source, dest, count);
 }
 
 int64_t FileSeek(THandle handle, int64_t offset, int origin) {
