@@ -41,6 +41,53 @@ bool IsWindows1252Label(const std::string& label) {
     return std::find(std::begin(kLabels), std::end(kLabels), label) != std::end(kLabels);
 }
 
+// The other charsets of the web's pages, by the labels browsers know them
+// by (the Encoding Standard), each as the superset browsers decode it as.
+struct TCharsetLabels {
+    TCharset Charset;
+    std::array<const char*, 8> Labels;  // ends at the first null
+};
+
+const TCharsetLabels kCharsets[] = {
+    {{"CP932", 932},
+     {"shift_jis", "sjis", "x-sjis", "ms_kanji", "ms932", "windows-31j", "csshiftjis"}},
+    {{"EUC-JP", 20932}, {"euc-jp", "x-euc-jp", "cseucpkdfmtjapanese"}},
+    {{"ISO-2022-JP", 50220}, {"iso-2022-jp", "csiso2022jp"}},
+    {{"GBK", 936}, {"gbk", "gb2312", "x-gbk", "chinese", "csgb2312", "iso-ir-58", "cp936"}},
+    {{"GB18030", 54936}, {"gb18030"}},
+    {{"BIG5-HKSCS", 950}, {"big5", "big5-hkscs", "cn-big5", "csbig5", "x-x-big5"}},
+    {{"CP949", 949}, {"euc-kr", "ks_c_5601-1987", "windows-949", "cseuckr", "korean", "ksc5601"}},
+    {{"KOI8-R", 20866}, {"koi8-r", "koi8", "koi", "cskoi8r", "koi8_r"}},
+    {{"KOI8-U", 21866}, {"koi8-u", "koi8-ru"}},
+    {{"CP866", 866}, {"ibm866", "cp866", "866", "csibm866"}},
+    {{"MACINTOSH", 10000}, {"macintosh", "mac", "x-mac-roman", "csmacintosh"}},
+    {{"CP1250", 1250}, {"windows-1250", "cp1250", "x-cp1250"}},
+    {{"CP1251", 1251}, {"windows-1251", "cp1251", "x-cp1251"}},
+    {{"CP1253", 1253}, {"windows-1253", "cp1253", "x-cp1253"}},
+    {{"CP1254", 1254}, {"windows-1254", "cp1254", "x-cp1254", "iso-8859-9", "latin5", "l5"}},
+    {{"CP1255", 1255}, {"windows-1255", "cp1255", "x-cp1255"}},
+    {{"CP1256", 1256}, {"windows-1256", "cp1256", "x-cp1256"}},
+    {{"CP1257", 1257}, {"windows-1257", "cp1257", "x-cp1257"}},
+    {{"CP1258", 1258}, {"windows-1258", "cp1258", "x-cp1258"}},
+    {{"CP874", 874}, {"windows-874", "tis-620", "iso-8859-11", "dos-874"}},
+    {{"ISO-8859-2", 28592}, {"iso-8859-2", "latin2", "l2", "iso8859-2", "iso_8859-2"}},
+    {{"ISO-8859-3", 28593}, {"iso-8859-3", "latin3", "l3", "iso8859-3", "iso_8859-3"}},
+    {{"ISO-8859-4", 28594}, {"iso-8859-4", "latin4", "l4", "iso8859-4", "iso_8859-4"}},
+    {{"ISO-8859-5", 28595}, {"iso-8859-5", "cyrillic", "iso8859-5", "iso_8859-5"}},
+    {{"ISO-8859-6", 28596}, {"iso-8859-6", "arabic", "iso8859-6", "iso_8859-6"}},
+    {{"ISO-8859-7", 28597}, {"iso-8859-7", "greek", "iso8859-7", "iso_8859-7"}},
+    {{"ISO-8859-8", 28598}, {"iso-8859-8", "hebrew", "iso8859-8", "iso_8859-8", "iso-8859-8-i"}},
+    {{"ISO-8859-13", 28603}, {"iso-8859-13", "iso8859-13", "iso_8859-13"}},
+    {{"ISO-8859-15", 28605}, {"iso-8859-15", "latin9", "l9", "iso8859-15", "iso_8859-15"}},
+};
+
+const TCharset* CharsetOfLabel(const std::string& label) {
+    for (const TCharsetLabels& entry : kCharsets)
+        for (const char* known : entry.Labels)
+            if (known != nullptr && label == known) return &entry.Charset;
+    return nullptr;
+}
+
 bool IsValidUtf8(const std::string& text) {
     size_t at = 0;
     while (at < text.size()) {
@@ -115,6 +162,9 @@ std::string DeclaredCharset(const std::string& page) {
 std::string PageTextToSystem(const std::string& text, const std::string& charset) {
     if (IsUtf8Label(charset)) return text;
     if (IsWindows1252Label(charset)) return Windows1252ToUtf8(text);
+    std::string converted;
+    if (const TCharset* other = CharsetOfLabel(charset))
+        if (CharsetToUtf8(*other, text, converted)) return converted;
     return IsValidUtf8(text) ? text : Windows1252ToUtf8(text);
 }
 

@@ -16,8 +16,10 @@ std::string DeclaredCharset(const std::string& page);
 
 // text, bytes of a page in charset (empty: undeclared), in the system's
 // code page (UTF-8). UTF-8 stays as it is; Windows-1252 and the labels
-// browsers read as it (ISO-8859-1, US-ASCII ...) are converted; other
-// charsets are taken as undeclared.
+// browsers read as it (ISO-8859-1, US-ASCII ...) are converted, as are the
+// web's other single- and multi-byte charsets (Shift_JIS, GBK, Big5,
+// EUC-KR, KOI8-R, ISO-8859-x, Windows-125x ...) where the system converts
+// them; a charset it does not know is taken as undeclared.
 std::string PageTextToSystem(const std::string& text, const std::string& charset);
 
 }  // namespace quarlen

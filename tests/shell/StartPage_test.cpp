@@ -126,6 +126,28 @@ TEST(ShellStartPage, PageAndTitleFromTheIndexPage) {
          "Quarlen - \u00E9"},
         {"an unknown charset counts as undeclared", "<meta charset=x-unknown><title>\xE9</title>",
          1, "Quarlen - \u00E9"},
+        // The web's other charsets, multi-byte ones among them, by their labels.
+        {"Shift_JIS", "<meta charset=\"Shift_JIS\"><title>\x93\xFA\x96\x7B\x82\xCC\x96\x7B</title>",
+         1, "Quarlen - \u65E5\u672C\u306E\u672C"},
+        {"GB2312 read as GBK", "<meta charset=gb2312><title>\xD6\xD0\xCE\xC4</title>", 1,
+         "Quarlen - \u4E2D\u6587"},
+        {"Big5", "<meta charset=big5><title>\xC1\x63\xC5\xE9</title>", 1, "Quarlen - \u7E41\u9AD4"},
+        {"EUC-KR", "<meta charset=euc-kr><title>\xC7\xD1\xB1\xB9</title>", 1,
+         "Quarlen - \uD55C\uAD6D"},
+        {"KOI8-R",
+         "<meta http-equiv=Content-Type content=\"text/html; charset=koi8-r\">"
+         "<title>\xEB\xCE\xC9\xC7\xC1</title>",
+         1, "Quarlen - \u041A\u043D\u0438\u0433\u0430"},
+        {"Windows-1251", "<meta charset=windows-1251><title>\xCA\xED\xE8\xE3\xE0</title>", 1,
+         "Quarlen - \u041A\u043D\u0438\u0433\u0430"},
+        {"ISO-8859-7", "<meta charset=iso-8859-7><title>\xC2\xE9\xE2\xEB\xDF\xEF</title>", 1,
+         "Quarlen - \u0392\u03B9\u03B2\u03BB\u03AF\u03BF"},
+#ifndef _WIN32
+        // Windows puts the code page's own default character in their place.
+        {"bytes Shift_JIS leaves undefined, and one cut short at the end",
+         "<meta charset=sjis><title>\x93\xFA\xA0\xFF\x93</title>", 1,
+         "Quarlen - \u65E5\uFFFD\uFFFD\uFFFD"},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,5 +1,8 @@
 #include "../Text.h"
 
+#include <iconv.h>
+
+#include <cerrno>
 #include <cstdint>
 
 namespace quarlen {
@@ -38,6 +41,34 @@ std::string OemToAnsi(const std::string& oem) {
 
 std::string Utf8ToAnsi(const std::string& utf8) {
     return utf8;
+}
+
+bool CharsetToUtf8(const TCharset& charset, const std::string& text, std::string& utf8) {
+    const iconv_t converter = iconv_open("UTF-8", charset.Name);
+    if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+    utf8.clear();
+    char block[4096];
+    char* in = const_cast<char*>(text.data());  // iconv's old signature; it only reads
+    size_t inLeft = text.size();
+    for (;;) {
+        char* out = block;
+        size_t outLeft = sizeof block;
+        const size_t result = iconv(converter, inLeft > 0 ? &in : nullptr, &inLeft, &out, &outLeft);
+        utf8.append(block, static_cast<size_t>(out - block));
+        if (result != static_cast<size_t>(-1)) {
+            if (inLeft == 0) break;
+        } else if (errno == EILSEQ || errno == EINVAL) {
+            // Undefined here, or cut short at the end: one byte stands for it.
+            AppendUtf8(utf8, 0xFFFD);
+            ++in;
+            --inLeft;
+            iconv(converter, nullptr, nullptr, nullptr, nullptr);
+        } else if (errno != E2BIG) {
+            break;
+        }
+    }
+    iconv_close(converter);
+    return true;
 }
 
 }  // namespace quarlen

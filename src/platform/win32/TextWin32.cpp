@@ -20,4 +20,17 @@ std::string Utf8ToAnsi(const std::string& utf8) {
     return utf8;
 }
 
+bool CharsetToUtf8(const TCharset& charset, const std::string& text, std::string& utf8) {
+    if (!IsValidCodePage(charset.CodePage)) return false;
+    utf8.clear();
+    if (text.empty()) return true;
+    const int size = static_cast<int>(text.size());
+    const int needed = MultiByteToWideChar(charset.CodePage, 0, text.data(), size, nullptr, 0);
+    if (needed <= 0) return false;
+    std::wstring wide(static_cast<size_t>(needed), L'\0');
+    MultiByteToWideChar(charset.CodePage, 0, text.data(), size, wide.data(), needed);
+    utf8 = Narrow(wide);
+    return true;
+}
+
 }  // namespace quarlen
