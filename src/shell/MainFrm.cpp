@@ -60,14 +60,9 @@ void TMainForm::FormClose() {
 }
 
 void TMainForm::RemoveWorkFolders() {
-    if (!FWorkFolder.empty() && DirectoryExists(FWorkFolder)) {
-        ClearFolder(FWorkFolder);
-        RemoveDir(FWorkFolder);  // refused while something inside could not be deleted
-    }
+    if (!FWorkFolder.empty() && DirectoryExists(FWorkFolder)) RemoveOwnFolder(FWorkFolder);
     if (!FInstanceFolder) return;
-    const std::string instance = GetTempFolder();
-    ClearFolder(instance);
-    RemoveDir(instance);
+    RemoveOwnFolder(GetTempFolder());
     FInstanceFolder.reset();
 }
 

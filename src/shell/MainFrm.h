@@ -67,6 +67,8 @@ class TMainForm {
     void StartMovie();
     void ReportFailure();
     void RemoveWorkFolders();
+    void RemoveOwnFolder(const std::string& path);
+    void AllowOwnerChanges(const std::string& path);
 
     TMainWindow& FWindow;
     TFlashHost& FFlashHost;

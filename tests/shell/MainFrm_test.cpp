@@ -353,6 +353,33 @@ TEST(MainFrmLaunch, CloseDuringTheLaunchStopsItAndLeavesNothing) {
     }
 }
 
+#ifndef _WIN32
+TEST(MainFrmLaunch, FoldersWhoseModeDeniesChangesGoAtTheClose) {
+    // Made on Unix with folders of mode 0555 (and 0500), which the reader
+    // sets exactly once their files are written.
+    if (RunningAsRoot()) GTEST_SKIP() << "root may delete anything";
+    ZipSpec spec;
+    spec.entries.push_back(Entry("main.swf", "FWS"));
+    for (const char* folder : {"book.d/", "book.d/pages.d/"}) {
+        ZipEntrySpec entry = Entry(folder, "");
+        entry.externalAttributes = (folder[7] == 'p' ? 040500u : 040555u) << 16 | 0x10;
+        spec.entries.push_back(entry);
+    }
+    spec.entries.push_back(Entry("book.d/cover.png", "PNG"));
+    spec.entries.push_back(Entry("book.d/pages.d/page1.txt", "text"));
+    ShellEnvironment env;
+    WriteFile(env.Exe(), PlayerFile(kImage, BuildZip(spec)));
+    Launch launch(env);
+    EXPECT_EQ(launch.Run(), "");
+    ASSERT_TRUE(launch.Result);
+    struct stat info {};
+    ASSERT_EQ(::stat((launch.Form.WorkDir() + "/book.d").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0555u) << "the archive's mode, as the Unix host had it";
+    launch.Form.FormClose();
+    EXPECT_EQ(env.SharedEntries(), std::vector<std::string>{});
+}
+#endif
+
 TEST(MainFrmLaunch, CloseBeforeTheLaunchLeavesNothingToDo) {
     ShellEnvironment env;
     WriteFile(env.Exe(), PlayerFile(kImage, Publication()));
