@@ -2,7 +2,8 @@
 # Installs what is missing, checks the formatting, builds three times with
 # warnings as errors (gcc with the ISA-L inflate back end; gcc with
 # AddressSanitizer + UndefinedBehaviorSanitizer; clang with the zlib back end)
-# and runs every test on each build; then smoke-runs the fuzz targets.
+# and runs every test on each build (the tests of refused access also as an
+# unprivileged user); then smoke-runs the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -22,6 +23,8 @@ for variant in release asan clang-zlib; do
   cmake --build "$dir" -j "$jobs"
   echo "== tests: $variant"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  # What root may do anyway is tested once more without its rights.
+  if [ "$variant" = release ]; then bash scripts/test-unprivileged.sh "$dir"; fi
 done
 # The fuzz targets build with clang and run briefly over their seeds.
 CC=clang CXX=clang++ cmake -S . -B build-ci-fuzz -G Ninja -DQUARLEN_FUZZ=ON -DQUARLEN_TESTS=OFF \
