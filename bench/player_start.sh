@@ -103,6 +103,8 @@ cpu_tree() {
 }
 
 step() { awk -v s="$2" '$1 == "quarlen-trace" && $3 == s { print $2; exit }' "$1"; }
+# The time of the first console line of the web player that holds $2.
+console_step() { awk -v s="$2" '$1 == "quarlen-trace" && $3 == "console:" && index($0, s) { print $2; exit }' "$1"; }
 results=$work/results.txt
 : >"$results"
 for run in $(seq "$runs"); do
@@ -121,11 +123,14 @@ for run in $(seq "$runs"); do
   awk -v start="$start" -v mapped="$(step "$log" window-mapped)" \
     -v l0="$(step "$log" launch-start)" -v l1="$(step "$log" launch-end)" \
     -v ready="$(step "$log" page-ready)" -v loaded="$(step "$log" movie-loaded)" \
+    -v wasm="$(console_step "$log" "WASM module has been initialized")" \
+    -v instance="$(console_step "$log" "New Ruffle instance created")" \
     -v frame="$frame" -v run="$run" -v cp="$cpu_player" -v cw="$cpu_web" -v co="$cpu_other" 'BEGIN {
       total = (frame - start) / 1e6; unpack = (l1 - l0) / 1e6
-      printf "run %d: first frame %.2f s (window %.2f, launch %.2f-%.2f, page ready %.2f, movie loaded %.2f); unpacking %.3f s = %.1f%%; CPU player %.2f s, web %.2f s, other %.2f s\n",
+      printf "run %d: first frame %.2f s (window %.2f, launch %.2f-%.2f, page ready %.2f, web player compiled %.2f, its instance made %.2f, movie loaded %.2f); unpacking %.3f s = %.1f%%; CPU player %.2f s, web %.2f s, other %.2f s\n",
         run, total, (mapped - start) / 1e6, (l0 - start) / 1e6, (l1 - start) / 1e6,
-        (ready - start) / 1e6, (loaded - start) / 1e6, unpack, 100 * unpack / total, cp, cw, co
+        (ready - start) / 1e6, (wasm - start) / 1e6, (instance - start) / 1e6,
+        (loaded - start) / 1e6, unpack, 100 * unpack / total, cp, cw, co
       print total, unpack, cp, cw, co, cp + cw + co > "/dev/stderr" }' 2>>"$results"
 done
 median() {  # median of column $1 of the results
