@@ -191,15 +191,6 @@ inline bool Exists(const std::string& path) {
 #endif
 }
 
-// Permission tests mean nothing to root, who may read and delete anything.
-inline bool RunningAsRoot() {
-#ifdef _WIN32
-    return false;
-#else
-    return ::geteuid() == 0;
-#endif
-}
-
 // A form on fakes that share one call log.
 struct Shell {
     Shell() : Window(Log), Host(Log), Form(Window, Host) {}
