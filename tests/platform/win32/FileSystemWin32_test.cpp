@@ -119,12 +119,22 @@ TEST(FileSystemWin32, ForceDirectoriesRefusesAFileAndTooLongAPath) {
 TEST(FileSystemWin32, InstanceFolderIsKeptFromTheSearchWhileItsOwnerRuns) {
     TempDir dir;
     std::vector<std::string> removed;
-    auto remember = [&removed](const std::string& path) { removed.push_back(path); };
+    // The folder is emptied as the player does it: listed, then each file deleted.
+    auto remember = [&removed](const std::string& path) {
+        std::vector<TFolderEntry> entries;
+        EXPECT_TRUE(ListFolder(path, entries)) << "an abandoned folder can be listed";
+        for (const TFolderEntry& entry : entries)
+            if (!(entry.Attr & faDirectory)) {
+                EXPECT_TRUE(DeleteFile(path + entry.Name));
+            }
+        removed.push_back(path);
+    };
     {
         const TInstanceFolder running(dir.Path(), "player-");
         EXPECT_EQ(running.Path().rfind(dir.Path() + "\\player-", 0), 0u);
         EXPECT_EQ(running.Path().back(), '\\');
         ASSERT_TRUE(ForceDirectories(dir.Path() + "\\player-ended"));
+        WriteFile(dir.Path() + "\\player-ended\\offline0.zip", "left by a killed player");
         RemoveAbandonedInstanceFolders(dir.Path(), "player-", remember);
         EXPECT_EQ(removed, std::vector<std::string>{dir.Path() + "\\player-ended\\"});
         EXPECT_FALSE(DirectoryExists(dir.Path() + "\\player-ended"));
