@@ -103,7 +103,7 @@ class TestForm : public TMainForm {
     }
     // The player's own folder and what the launch puts there, in the
     // system's form; empty paths until the copy-out has begun.
-    std::string Instance() const { return CopiedTo.substr(0, CopiedTo.rfind('/') + 1); }
+    std::string Instance() const { return CopiedTo.substr(0, CopiedTo.rfind(kPathDelim) + 1); }
     std::string Archive() const { return CopiedTo; }
     std::string WorkDir() const { return CopiedTo.empty() ? "" : Instance() + "offline3"; }
 
@@ -147,7 +147,7 @@ class ShellEnvironment {
     }
 #endif
     std::string Exe() const {
-        return Root.Path() + "/player.exe";
+        return Root.File("player.exe");
     }
     // The names in the shared folder.
     std::vector<std::string> SharedEntries() const {
