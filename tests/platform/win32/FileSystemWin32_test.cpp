@@ -1,6 +1,8 @@
 // The Windows file layer: drive letters, both separators, names outside the
 // ANSI code page, attributes, MS-DOS times, sharing and the instance folders'
 // locks.
+#include "SystemApi.h"  // first: it keeps <windows.h> from renaming our calls
+
 #include <gtest/gtest.h>
 
 #include "FileSystem.h"
@@ -151,6 +153,18 @@ TEST(FileSystemWin32, OemNamesBecomeUtf8) {
     EXPECT_EQ(OemToAnsi("plain.txt"), "plain.txt");
     const std::string converted = OemToAnsi("\x81\x84.txt");  // ü ä in both 437 and 850
     EXPECT_EQ(converted, "\xC3\xBC\xC3\xA4.txt");
+}
+
+// The text of a failure outlasts later calls that reset the thread's last
+// error, as the unwinding of the exception that reports it may.
+TEST(FileSystemWin32, TheLastFailureKeepsItsText) {
+    TempDir dir;
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    const std::string notFound = LastSystemErrorMessage();
+    EXPECT_EQ(FileOpen(dir.Path() + "\\missing.zip", fmOpenRead), INVALID_HANDLE_VALUE);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(LastSystemErrorMessage(), notFound);
+    EXPECT_NE(notFound, "system error 0");
 }
 
 TEST(FileSystemWin32, ExecutableFileNameIsThisProgram) {
