@@ -155,6 +155,17 @@ TEST(FileSystemWin32, OemNamesBecomeUtf8) {
     EXPECT_EQ(converted, "\xC3\xBC\xC3\xA4.txt");
 }
 
+// A link is made only where the system allows it (developer mode, or the
+// right to make links); made or not, the answer says which.
+TEST(FileSystemWin32, ALinkIsMadeOrReportedAsNotMade) {
+    TempDir dir;
+    WriteFile(dir.File("target.txt"), "t");
+    const bool made = CreateSymbolicLink("target.txt", dir.File("link"));
+    EXPECT_EQ(GetPathKind(dir.File("link")), made ? TPathKind::SymbolicLink : TPathKind::None);
+    std::string target;
+    EXPECT_EQ(ReadSymbolicLink(dir.File("link"), target), made);
+}
+
 // The text of a failure outlasts later calls that reset the thread's last
 // error, as the unwinding of the exception that reports it may.
 TEST(FileSystemWin32, TheLastFailureKeepsItsText) {
