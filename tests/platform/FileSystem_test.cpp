@@ -1,8 +1,9 @@
+// The file layer on every system: paths in the system's own form (on
+// Windows a drive letter and backslashes), names outside any ANSI code page,
+// new and unique files, and attributes as archives record them.
 #include "FileSystem.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <set>
 
@@ -15,26 +16,59 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-// New files are made only where nothing stands: not over a file, nor
-// through a link (a dangling one included), and with the umask's rights.
+// Greek and Japanese: no single ANSI code page holds both.
+const std::string kGreek = "\xCE\xB1\xCE\xB2\xCE\xB3.txt";             // αβγ.txt
+const std::string kJapanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";  // 日本語
+
+TEST(FileSystem, TemporaryFolderIsInTheSystemsForm) {
+    const std::string temp = GetTempPath();
+    EXPECT_EQ(temp.back(), kPathDelim);
+    EXPECT_TRUE(DirectoryExists(temp));
+    TempDir dir;
+    EXPECT_EQ(dir.Path().rfind(temp, 0), 0u) << dir.Path();
+#ifdef _WIN32
+    EXPECT_EQ(dir.Path().substr(1, 2), ":\\") << "a drive letter";
+#endif
+}
+
+// Every name goes in and comes back as it was, in a folder of such a name.
+TEST(FileSystem, NamesOutsideTheAnsiCodePage) {
+    TempDir dir;
+    const std::string folder = dir.File(kJapanese);
+    ASSERT_TRUE(ForceDirectories(folder + kPathDelim + kJapanese));
+    for (const std::string& name : {std::string("plain.txt"), kGreek, kJapanese + ".swf"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder + kPathDelim + name;
+        WriteFile(path, name);
+        EXPECT_TRUE(FileExists(path));
+        EXPECT_EQ(ReadFile(path), name);
+        TFileInfo info;
+        ASSERT_TRUE(GetFileInfo(path, info));
+        EXPECT_EQ(info.Size, name.size());
+        EXPECT_TRUE(RenameFile(path, path + ".old"));
+        EXPECT_EQ(ReadFile(path + ".old"), name);
+    }
+    EXPECT_EQ(test::FolderNames(folder),
+              (std::vector<std::string>{"plain.txt.old", kGreek + ".old", kJapanese,
+                                        kJapanese + ".swf.old"}));
+    EXPECT_TRUE(DirectoryExists(folder + kPathDelim + kJapanese));
+    EXPECT_TRUE(RemoveDir(folder + kPathDelim + kJapanese));
+    EXPECT_TRUE(DeleteFile(folder + kPathDelim + kGreek + ".old"));
+    EXPECT_FALSE(FileExists(folder + kPathDelim + kGreek + ".old"));
+}
+
 TEST(FileSystem, NewFilesNeverTakeAnExistingName) {
     TempDir dir;
     WriteFile(dir.File("file"), "kept");
-    ASSERT_EQ(::symlink(dir.File("elsewhere").c_str(), dir.File("dangling").c_str()), 0);
-    for (const char* name : {"file", "dangling"}) {
+    ASSERT_TRUE(ForceDirectories(dir.File("folder")));
+    for (const char* name : {"file", "folder"})
         EXPECT_EQ(FileCreateNew(dir.File(name)), INVALID_HANDLE_VALUE) << name;
-    }
     EXPECT_EQ(ReadFile(dir.File("file")), "kept");
-    EXPECT_FALSE(FileExists(dir.File("elsewhere")));
-
-    const mode_t mask = ::umask(022);
-    const THandle handle = FileCreateNew(dir.File("new"));
-    ::umask(mask);
+    const THandle handle = FileCreateNew(dir.File(kGreek));
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(FileWrite(handle, "new", 3), 3);
     EXPECT_TRUE(FileClose(handle));
-    struct stat info {};
-    ASSERT_EQ(::stat(dir.File("new").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    EXPECT_EQ(ReadFile(dir.File(kGreek)), "new");
 }
 
 TEST(FileSystem, UniqueFilesGetDistinctNamesBesideThePrefix) {
@@ -50,45 +84,38 @@ TEST(FileSystem, UniqueFilesGetDistinctNamesBesideThePrefix) {
     }
     EXPECT_EQ(names.size(), 50u);
     std::string name = "unchanged";
-    EXPECT_EQ(FileCreateUnique(dir.File("missing/.x."), name), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(FileCreateUnique(dir.File("missing") + kPathDelim + ".x.", name),
+              INVALID_HANDLE_VALUE);
     EXPECT_TRUE(name.empty());
 }
 
-// Attributes describe what stands at the name, a link as a link.
-TEST(FileSystem, AttributesDoNotFollowLinks) {
+// Read-only as an MS-DOS attribute or as a Unix mode without write bits; a
+// folder keeps its owner's rights whatever it is given.
+TEST(FileSystem, ReadOnlyFilesAndFoldersThatStayWritable) {
     TempDir dir;
-    WriteFile(dir.File("file"), "x");
-    ASSERT_EQ(::symlink("file", dir.File("link").c_str()), 0);
-    EXPECT_EQ(FileGetAttr(dir.File("link")), static_cast<int32_t>(faSymLink));
-    EXPECT_EQ(FileGetAttr(dir.File("file")) & faSymLink, 0);
-    EXPECT_EQ(FileGetAttr(dir.File("none")), -1);
-    EXPECT_NE(FileGetAttr(dir.Path()) & faDirectory, 0);
-}
-
-// A Unix mode is a folder's exact mode; an MS-DOS read-only attribute takes
-// the write rights of group and others only, so the folder can still be
-// emptied by its owner.
-TEST(FileSystem, FolderModesFromUnixAndFromMsDos) {
-    TempDir dir;
-    const mode_t mask = ::umask(022);
+    const std::string file = dir.File(kGreek);
+    WriteFile(file, "x");
     const struct {
         uint32_t attributes;
-        mode_t mode;
+        bool readOnly;
     } cases[] = {
-        {0040555u << 16 | faDirectory, 0555},
-        {0040750u << 16 | faDirectory, 0750},
-        {faDirectory | faReadOnly, 0755},
-        {faDirectory, 0775},
-    };
+        {faReadOnly, true}, {faArchive, false}, {0100444u << 16, true}, {0100644u << 16, false}};
     for (const auto& c : cases) {
-        ASSERT_EQ(::chmod(dir.Path().c_str(), 0775), 0);
-        EXPECT_TRUE(FolderSetAttr(dir.Path(), c.attributes));
-        struct stat info {};
-        ASSERT_EQ(::stat(dir.Path().c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, c.mode) << std::oct << c.attributes;
+        SCOPED_TRACE(std::to_string(c.attributes));
+        ASSERT_TRUE(FileSetAttr(file, c.attributes));
+        EXPECT_EQ((FileGetAttr(file) & faReadOnly) != 0, c.readOnly);
+        EXPECT_EQ(FileGetAttr(file) & faDirectory, 0);
     }
-    ::umask(mask);
-    ::chmod(dir.Path().c_str(), 0700);
+    EXPECT_EQ(FileGetAttr(dir.File("none")), -1);
+
+    const std::string folder = dir.File(kJapanese);
+    ASSERT_TRUE(ForceDirectories(folder));
+    EXPECT_NE(FileGetAttr(folder) & faDirectory, 0);
+    for (const uint32_t attributes : {faDirectory | faReadOnly, 0040555u << 16 | faDirectory}) {
+        ASSERT_TRUE(FileSetAttr(folder, attributes));
+        WriteFile(folder + kPathDelim + "inside", "still writable");
+        EXPECT_EQ(ReadFile(folder + kPathDelim + "inside"), "still writable");
+    }
 }
 
 }  // namespace

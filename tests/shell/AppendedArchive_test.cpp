@@ -116,6 +116,22 @@ TEST(ShellCopyOut, CopyEqualsTheAppendedArchiveByteForByte) {
     }
 }
 
+// The player and the copy may lie in folders of any name: on Windows the
+// wide calls carry them, whatever the ANSI code page.
+TEST(ShellCopyOut, NamesOutsideTheAnsiCodePage) {
+    TempDir dir;
+    Shell shell;
+    const std::string folder = dir.File("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E");  // 日本語
+    ASSERT_TRUE(ForceDirectories(folder));
+    const std::string player = folder + kPathDelim + "\xCE\xB2\xCE\xB9\xCE\xB2.exe";  // βιβ.exe
+    const std::string copy = folder + kPathDelim + "\xCE\xB1.zip";                    // α.zip
+    WriteFile(player, PlayerFile(SomeBytes(100), "archive bytes"));
+    EXPECT_EQ(shell.Form.ReadTrailerOffset(player), 100);
+    EXPECT_TRUE(shell.Form.CopyOutArchive(player, copy));
+    EXPECT_EQ(ReadFile(copy), "archive bytes");
+    EXPECT_EQ(shell.Form.FileSizeOf(copy), 13);
+}
+
 TEST(ShellCopyOut, NoPlayerOrNoNumberReturnsFalseSilently) {
     TempDir dir;
     Shell shell;
@@ -156,7 +172,7 @@ TEST(ShellCopyOut, FailuresShowTheGenerateBoxWithTheSystemText) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cause);
         TempDir dir;
-        ::mkdir(dir.File("folder").c_str(), 0700);
+        ForceDirectories(dir.File("folder"));
         CallLog log;
         FakeWindow window(log);
         FakeFlashHost host(log);

@@ -2,8 +2,10 @@
 #include "Application.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "ShellFakes.h"
 
@@ -46,15 +48,30 @@ class FakeApplication : public TApplicationBackend {
     std::function<void()> DuringRun;
 };
 
+// Keeps the launch from its private folder, so that it fails early; returns
+// the start of the message the failure raises. On POSIX a link stands in the
+// folder's place, on Windows the temporary folder lies below a file.
+std::string BlockThePrivateFolder(ShellEnvironment& env) {
+    const std::string prefix = "No private folder for temporary files: \"";
+#ifdef _WIN32
+    WriteFile(env.Tmp + ".file", "a file");
+    const std::string below = env.Tmp + ".file\\tmp";
+    SetEnvironment("TMP", below);
+    return prefix + below + "\\\": ";
+#else
+    EXPECT_EQ(::mkdir(env.Cache.c_str(), 0700), 0);
+    EXPECT_EQ(::symlink(env.Root.Path().c_str(), env.Shared().c_str()), 0);
+    return prefix + env.Shared() + "\": a symbolic link.";
+#endif
+}
+
 TEST(ApplicationBlock, FailedLaunchReportsThenTheHandlerShowsTheException) {
     ShellEnvironment env;
-    const std::string ours = env.Shared();
-    ASSERT_EQ(::mkdir(env.Cache.c_str(), 0700), 0);
-    ASSERT_EQ(::symlink(env.Root.Path().c_str(), ours.c_str()), 0);
+    const std::string message = BlockThePrivateFolder(env);
 
     FakeApplication app;
     EXPECT_EQ(RunApplication(app), 0);
-    const CallLog expected = {
+    const CallLog before = {
         "Initialize",
         "SetTitle Quarlen",
         "ShowMainWindow",
@@ -65,18 +82,20 @@ TEST(ApplicationBlock, FailedLaunchReportsThenTheHandlerShowsTheException) {
         "SetFocus",
         FakeWindow::BoxEntry("Fail to play!", "Quarlen"),
         "Close",
-        "App" + FakeWindow::BoxEntry(
-                    "No private folder for temporary files: \"" + ours + "\": a symbolic link.",
-                    "Quarlen"),
-        "Run",
     };
-    EXPECT_EQ(app.Log, expected);
+    ASSERT_EQ(app.Log.size(), before.size() + 2);
+    EXPECT_EQ(CallLog(app.Log.begin(), app.Log.begin() + before.size()), before);
+    // The handler's box, in which the system's own text of the reason may
+    // follow the message; then the loop.
+    const std::string& box = app.Log[before.size()];
+    EXPECT_EQ(box.rfind("AppMessageBox [" + message, 0), 0u) << box;
+    EXPECT_EQ(box.substr(box.find("] title [")), "] title [Quarlen] flags 16");
+    EXPECT_EQ(app.Log.back(), "Run");
 }
 
 TEST(ApplicationBlock, ExceptionInAnEventGoesToTheHandlerAndTheLoopGoesOn) {
     ShellEnvironment env;
-    ASSERT_EQ(::mkdir(env.Cache.c_str(), 0700), 0);
-    WriteFile(env.Shared(), "a file: the launch fails early");
+    BlockThePrivateFolder(env);
     FakeApplication app;
     app.DuringRun = [&] {
         app.Host.BoundsError = "Resize went wrong.";

@@ -4,7 +4,9 @@
 #include "MainFrm.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "InstanceFolder.h"
 #include "ShellFakes.h"
@@ -69,18 +71,18 @@ TEST(MainFrmLaunch, WellFormedPlayerPlaysTheMovieFromItsOwnFolder) {
     EXPECT_EQ(launch.Run(), "");
     EXPECT_TRUE(launch.Result);
     const std::string instance = launch.Form.Instance();
-    EXPECT_EQ(instance.rfind(env.Shared() + "/player-", 0), 0u) << instance;
+    EXPECT_EQ(instance.rfind(SystemPath(env.Shared() + "/player-"), 0), 0u) << instance;
     EXPECT_EQ(launch.Form.Archive(), instance + "offline0.zip");
-    EXPECT_EQ(launch.Form.WorkFolder(), instance + "offline3/");
+    EXPECT_EQ(launch.Form.WorkFolder(), SystemPath(instance + "offline3/"));
     const std::string work = launch.Form.WorkDir();
     const CallLog expected = {"SetCaption Quarlen - My Book",
-                              "SetMovie " + work + "/main.swf?page=5", "Play"};
+                              "SetMovie " + SystemPath(work + "/main.swf") + "?page=5", "Play"};
     EXPECT_EQ(launch.Log, expected);
     EXPECT_EQ(launch.Window.Caption(), "Quarlen - My Book");
     EXPECT_FALSE(Exists(launch.Form.Archive())) << "the temporary archive is deleted";
-    EXPECT_EQ(ReadFile(work + "/main.swf"), "FWS" + std::string(5000, 'm'));
-    EXPECT_EQ(ReadFile(work + "/pics/cover.png"), "PNG data");
-    EXPECT_FALSE(Exists(work + "/README"));
+    EXPECT_EQ(ReadFile(SystemPath(work + "/main.swf")), "FWS" + std::string(5000, 'm'));
+    EXPECT_EQ(ReadFile(SystemPath(work + "/pics/cover.png")), "PNG data");
+    EXPECT_FALSE(Exists(SystemPath(work + "/README")));
 
     launch.Form.FormClose();
     EXPECT_FALSE(Exists(instance)) << "the player's own folder goes with the working folder";
@@ -96,7 +98,8 @@ TEST(MainFrmLaunch, TwoPlayersAtOnceEachHaveTheirOwnFolder) {
     ASSERT_EQ(second.Run(), "");
     EXPECT_NE(first.Form.Instance(), second.Form.Instance());
     second.Form.FormClose();
-    EXPECT_EQ(ReadFile(first.Form.WorkDir() + "/main.swf"), "FWS" + std::string(5000, 'm'))
+    EXPECT_EQ(ReadFile(SystemPath(first.Form.WorkDir() + "/main.swf")),
+              "FWS" + std::string(5000, 'm'))
         << "closing one player leaves the other's files";
     EXPECT_FALSE(Exists(second.Form.Instance()));
     first.Form.FormClose();
@@ -111,22 +114,25 @@ TEST(MainFrmLaunch, FoldersOfEndedPlayersGoThoseOfRunningOnesStay) {
     const TInstanceFolder running(shared, "player-");
     WriteFile(running.Path() + "keep.txt", "in use");
     // A killed player's folder: nobody holds its lock.
-    const std::string abandoned = env.Shared() + "/player-killed";
-    for (const std::string& dir : {abandoned, abandoned + "/offline3", abandoned + "/offline3/sub"})
-        ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
-    WriteFile(abandoned + "/offline0.zip", "old archive");
-    WriteFile(abandoned + "/offline3/sub/page.swf", "old page");
+    const std::string abandoned = SystemPath(env.Shared() + "/player-killed");
+    ASSERT_TRUE(ForceDirectories(SystemPath(abandoned + "/offline3/sub")));
+    WriteFile(SystemPath(abandoned + "/offline0.zip"), "old archive");
+    WriteFile(SystemPath(abandoned + "/offline3/sub/page.swf"), "old page");
     // Not a player's folder by its name, and a link by a player's name.
-    ASSERT_EQ(::mkdir((env.Shared() + "/other").c_str(), 0700), 0);
+    const std::string other = SystemPath(env.Shared() + "/other");
+    ASSERT_TRUE(ForceDirectories(other));
+    const std::string outside = SystemPath(env.Tmp + "/outside.txt");
+    WriteFile(outside, "outside");
+#ifndef _WIN32
     ASSERT_EQ(::symlink(env.Tmp.c_str(), (env.Shared() + "/player-link").c_str()), 0);
-    WriteFile(env.Tmp + "/outside.txt", "outside");
+#endif
 
     Launch launch(env);
     ASSERT_EQ(launch.Run(), "");
     EXPECT_FALSE(Exists(abandoned));
     EXPECT_EQ(ReadFile(running.Path() + "keep.txt"), "in use");
-    EXPECT_TRUE(DirectoryExists(env.Shared() + "/other"));
-    EXPECT_EQ(ReadFile(env.Tmp + "/outside.txt"), "outside");
+    EXPECT_TRUE(DirectoryExists(other));
+    EXPECT_EQ(ReadFile(outside), "outside");
     launch.Form.FormClose();
 }
 
@@ -137,7 +143,8 @@ TEST(MainFrmLaunch, PublicationWithoutIndexPlaysPageOneAndKeepsTheCaption) {
     WriteFile(env.Exe(), PlayerFile(kImage, BuildZip(spec)));
     Launch launch(env);
     EXPECT_EQ(launch.Run(), "");
-    const CallLog expected = {"SetMovie " + launch.Form.WorkDir() + "/main.swf?page=1", "Play"};
+    const CallLog expected = {
+        "SetMovie " + SystemPath(launch.Form.WorkDir() + "/main.swf") + "?page=1", "Play"};
     EXPECT_EQ(launch.Log, expected);
     EXPECT_EQ(launch.Window.Caption(), "Quarlen");
 }
@@ -166,7 +173,9 @@ struct FailureRow {
     std::vector<std::pair<std::string, std::string>> boxes;
     std::string exception;  // what the application's handler gets; empty: none
     bool folderNamed;
-    bool nonRootOnly = false;
+    // Made unreadable by a Unix mode: not for root, who reads anything, nor
+    // on Windows, where a mode only ever makes a file read-only.
+    bool unreadableByMode = false;
 };
 
 ZipSpec OnlyEntries(std::vector<ZipEntrySpec> entries) {
@@ -219,7 +228,8 @@ TEST(MainFrmLaunch, EachFailureReportsAndLeavesWhatItShould) {
          [](auto& env, auto& launch) {
              WritePlayer(env, OnlyEntries({Entry("main.swf", "FWS")}));
              launch.Form.BeforeCopy = [](const std::string& dest) {
-                 WriteFile(dest.substr(0, dest.rfind('/')) + "/offline3", "in the folder's place");
+                 WriteFile(dest.substr(0, dest.rfind(kPathDelim) + 1) + "offline3",
+                           "in the folder's place");
              };
          },
          {failToPlay},
@@ -252,7 +262,7 @@ TEST(MainFrmLaunch, EachFailureReportsAndLeavesWhatItShould) {
          {failToPlay},
          "Cannot open file \"@instance/offline3/index.html\". Permission denied",
          true,
-         /*nonRootOnly=*/true},
+         /*unreadableByMode=*/true},
         {"the host raises in Play",
          [](auto& env, auto& launch) {
              WritePlayer(env,
@@ -265,15 +275,16 @@ TEST(MainFrmLaunch, EachFailureReportsAndLeavesWhatItShould) {
     };
     for (const FailureRow& row : rows) {
         SCOPED_TRACE(row.cause);
-        if (row.nonRootOnly && RunningAsRoot()) continue;
+        if (row.unreadableByMode && (RunningAsRoot() || kPathDelim == '\\')) continue;
         ShellEnvironment env;
         Launch launch(env);
         row.arrange(env, launch);
         const std::string exception = launch.Run();
 
         auto expand = [&](std::string text) {
-            for (size_t at; (at = text.find("@instance/")) != std::string::npos;)
-                text.replace(at, 10, launch.Form.Instance());
+            const std::string instance = "@instance" + std::string(1, kPathDelim);
+            for (size_t at; (at = text.find(instance)) != std::string::npos;)
+                text.replace(at, instance.size(), launch.Form.Instance());
             for (size_t at; (at = text.find('@')) != std::string::npos;)
                 text.replace(at, 1, env.Exe());
             return text;
@@ -283,7 +294,7 @@ TEST(MainFrmLaunch, EachFailureReportsAndLeavesWhatItShould) {
             expectedBoxes.push_back(FakeWindow::BoxEntry(expand(text), title));
         EXPECT_EQ(Boxes(launch.Log), expectedBoxes);
         EXPECT_EQ(launch.Log.back(), "Close") << "the window is asked to close last";
-        EXPECT_EQ(exception, expand(row.exception));
+        EXPECT_EQ(exception, expand(SystemPath(row.exception)));
         EXPECT_FALSE(launch.Result);
         EXPECT_EQ(launch.Form.WorkFolder().empty(), !row.folderNamed);
         // The archive went after the unpacking, and closing (in the failure
@@ -294,6 +305,8 @@ TEST(MainFrmLaunch, EachFailureReportsAndLeavesWhatItShould) {
     }
 }
 
+#ifndef _WIN32
+// A link planted where the archive copy goes is not written through.
 TEST(MainFrmLaunch, FailureLeavesTheLinkTargetOfAPlantedArchiveAlone) {
     ShellEnvironment env;
     WriteFile(env.Exe(), PlayerFile(kImage, Publication()));
@@ -311,6 +324,7 @@ TEST(MainFrmLaunch, FailureLeavesTheLinkTargetOfAPlantedArchiveAlone) {
     EXPECT_EQ(Boxes(launch.Log), expected);
     EXPECT_EQ(ReadFile(victim), "precious");
 }
+#endif
 
 // Closes the window at the given turn of the message pump (counted from 1)
 // and counts the turns; the hook goes when the test ends.
@@ -388,7 +402,10 @@ TEST(MainFrmLaunch, CloseBeforeTheLaunchLeavesNothingToDo) {
     EXPECT_EQ(launch.Run(), "");
     EXPECT_FALSE(launch.Result);
     EXPECT_EQ(launch.Log, CallLog{});
-    EXPECT_FALSE(Exists(env.Shared()));
+    EXPECT_EQ(env.SharedEntries(), std::vector<std::string>{});
+#ifndef _WIN32
+    EXPECT_FALSE(Exists(env.Shared())) << "not even the private folder is made";
+#endif
 }
 
 TEST(MainFrmResize, HostFillsThePanelThenIsShownAndFocused) {
@@ -409,12 +426,12 @@ TEST(MainFrmResize, HostFillsThePanelThenIsShownAndFocused) {
 
 TEST(MainFrmClose, WithoutALaunchDeletesNothing) {
     ShellEnvironment env;
-    const std::string other = env.Tmp + "/offline3";
-    ASSERT_EQ(::mkdir(other.c_str(), 0700), 0);
-    WriteFile(other + "/keep.txt", "x");
+    const std::string other = SystemPath(env.Tmp + "/offline3");
+    ASSERT_TRUE(ForceDirectories(other));
+    WriteFile(SystemPath(other + "/keep.txt"), "x");
     Launch launch(env);
     launch.Form.FormClose();
-    EXPECT_EQ(ReadFile(other + "/keep.txt"), "x");
+    EXPECT_EQ(ReadFile(SystemPath(other + "/keep.txt")), "x");
 }
 
 TEST(MainFrmClose, RemovesTheWorkingFolderOrFindsItGone) {
@@ -424,7 +441,7 @@ TEST(MainFrmClose, RemovesTheWorkingFolderOrFindsItGone) {
     ASSERT_EQ(launch.Run(), "");
     const std::string work = launch.Form.WorkDir();
     ASSERT_TRUE(DirectoryExists(work));
-    WriteFile(work + "/pics/.hidden", "h");
+    WriteFile(SystemPath(work + "/pics/.hidden"), "h");
     launch.Form.FormClose();
     EXPECT_FALSE(Exists(launch.Form.Instance()));
     EXPECT_TRUE(DirectoryExists(env.Shared())) << "the user's private folder itself stays";

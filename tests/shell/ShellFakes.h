@@ -103,7 +103,7 @@ class TestForm : public TMainForm {
     }
     // The player's own folder and what the launch puts there, in the
     // system's form; empty paths until the copy-out has begun.
-    std::string Instance() const { return CopiedTo.substr(0, CopiedTo.rfind('/') + 1); }
+    std::string Instance() const { return CopiedTo.substr(0, CopiedTo.rfind(kPathDelim) + 1); }
     std::string Archive() const { return CopiedTo; }
     std::string WorkDir() const { return CopiedTo.empty() ? "" : Instance() + "offline3"; }
 
@@ -147,7 +147,7 @@ class ShellEnvironment {
     }
 #endif
     std::string Exe() const {
-        return Root.Path() + "/player.exe";
+        return Root.File("player.exe");
     }
     // The names in the shared folder.
     std::vector<std::string> SharedEntries() const {
@@ -188,15 +188,6 @@ inline bool Exists(const std::string& path) {
 #else
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
-#endif
-}
-
-// Permission tests mean nothing to root, who may read and delete anything.
-inline bool RunningAsRoot() {
-#ifdef _WIN32
-    return false;
-#else
-    return ::geteuid() == 0;
 #endif
 }
 

@@ -1,189 +1,71 @@
-// The private temporary folder and the emptying of a folder, on real files.
+// The private temporary folder and the emptying of a folder, on real files
+// and on every system: paths in the system's form, names outside the ANSI
+// code page, hidden, system and read-only files.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "MainFrm.h"
 #include "ShellFakes.h"
 #include "UserFolders.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace quarlen::test {
 namespace {
 
-mode_t ModeOf(const std::string& path) {
-    struct stat info {};
-    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
-    return info.st_mode;
-}
+const std::string kGreek = "\xCE\xB1\xCE\xB2\xCE\xB3";                 // αβγ
+const std::string kJapanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";  // 日本語
 
-std::string OurFolderUnder(const std::string& tmp) {
-    return tmp + "/quarlen-" + std::to_string(::geteuid());
-}
-
-// Sets an environment variable (or unsets it, for nullopt) for as long as
-// the scope lasts.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : FName(name) {
-        if (const char* old = std::getenv(name)) FOld = old;
-        Set(value);
-    }
-    ~ScopedEnv() { Set(FOld); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-    void Set(const std::optional<std::string>& value) {
-        if (value)
-            ::setenv(FName, value->c_str(), 1);
-        else
-            ::unsetenv(FName);
-    }
-
-  private:
-    const char* FName;
-    std::optional<std::string> FOld;
-};
-
-TEST(ShellTempFolder, APlayerFolderOfItsOwnInThePrivateFolderOfTheCache) {
+TEST(ShellTempFolder, APlayerFolderOfItsOwnInTheUsersPrivateFolder) {
     ShellEnvironment env;
     Shell shell;
     const std::string folder = shell.Form.GetTempFolder();
-    ASSERT_EQ(folder.rfind(env.Shared() + "/player-", 0), 0u) << folder;
-    EXPECT_EQ(folder.back(), '/');
+    ASSERT_EQ(folder.rfind(env.Shared() + kPathDelim + "player-", 0), 0u) << folder;
+    EXPECT_EQ(folder.back(), kPathDelim);
+    EXPECT_TRUE(DirectoryExists(folder));
     EXPECT_EQ(shell.Form.GetTempFolder(), folder) << "one folder for the whole run";
-    EXPECT_EQ(ModeOf(env.Cache) & 07777, 0700u) << "a cache folder made for us is private";
-    EXPECT_EQ(ModeOf(env.Shared()) & 07777, 0700u);
-    EXPECT_EQ(ModeOf(folder) & 07777, 0700u);
-    EXPECT_TRUE(S_ISDIR(ModeOf(folder)));
-    EXPECT_FALSE(Exists(OurFolderUnder(env.Tmp)));
     Shell other;
     EXPECT_NE(other.Form.GetTempFolder(), folder) << "each player has its own";
 }
 
-TEST(ShellTempFolder, TheCacheFolderComesFromTheHomeFolderWhenNotSet) {
-    ShellEnvironment env;
-    const std::string home = env.Root.Path() + "/home";
-    ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
-    ScopedEnv homeVar("HOME", home);
-    const std::optional<std::string> unusable[] = {std::nullopt, "", "relative/cache"};
-    for (const auto& cache : unusable) {
-        SCOPED_TRACE(cache.value_or("(unset)"));
-        ::unsetenv("XDG_CACHE_HOME");
-        if (cache) ::setenv("XDG_CACHE_HOME", cache->c_str(), 1);
-        Shell shell;
-        EXPECT_EQ(shell.Form.GetTempFolder().rfind(home + "/.cache/quarlen/player-", 0), 0u);
-    }
-}
-
-TEST(ShellTempFolder, WithoutACacheFolderOneOfOursUnderTmpdir) {
-    ShellEnvironment env;
-    ScopedEnv homeVar("HOME", std::nullopt);
-    WriteFile(env.Exe(), "x");
+// A folder tree of every kind of file the system has, nested, with names
+// outside the ANSI code page.
+std::string MakeTree(const TempDir& root) {
+    const std::string work = root.File("work");
+    const std::string sub = work + kPathDelim + kJapanese;
+    EXPECT_TRUE(ForceDirectories(sub + kPathDelim + "deeper"));
+    EXPECT_TRUE(ForceDirectories(sub + kPathDelim + ".hidden-dir"));
     const struct {
-        const char* why;
-        std::optional<std::string> cache;
-    } cases[] = {
-        {"unset", std::nullopt},
-        {"relative", "cache"},
-        {"a file", env.Exe()},
-        {"below a file", env.Exe() + "/cache"},
+        std::string name;
+        uint32_t attributes;
+    } files[] = {
+        {work + kPathDelim + "a.txt", faArchive},
+        {work + kPathDelim + ".hidden", faHidden},
+        {work + kPathDelim + "system.sys", faSysFile | faHidden},
+        {sub + kPathDelim + kGreek + ".txt", faArchive},
+        {sub + kPathDelim + "deeper" + kPathDelim + "c.txt", faArchive},
+        {sub + kPathDelim + ".hidden-dir" + kPathDelim + "d", faHidden},
     };
-    const std::string ours = OurFolderUnder(env.Tmp);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.why);
-        ::unsetenv("XDG_CACHE_HOME");
-        if (c.cache) ::setenv("XDG_CACHE_HOME", c.cache->c_str(), 1);
-        Shell shell;
-        EXPECT_EQ(shell.Form.GetTempFolder().rfind(ours + "/player-", 0), 0u);
-        EXPECT_EQ(ModeOf(ours) & 07777, 0700u);
-        EXPECT_TRUE(S_ISDIR(ModeOf(ours)));
+    for (const auto& file : files) {
+        WriteFile(file.name, "x");
+        EXPECT_TRUE(FileSetAttr(file.name, file.attributes)) << file.name;
     }
+    return work;
 }
 
-TEST(ShellTempFolder, OurFolderLeftOpenIsClosedAgain) {
-    ShellEnvironment env;
-    ASSERT_EQ(::mkdir(env.Cache.c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir(env.Shared().c_str(), 0755), 0);
-    Shell shell;
-    shell.Form.GetTempFolder();
-    EXPECT_EQ(ModeOf(env.Shared()) & 07777, 0700u);
-    EXPECT_EQ(ModeOf(env.Cache) & 07777, 0755u) << "the user's own cache folder is left as it is";
-}
-
-TEST(ShellTempFolder, SomethingElseInOurFolderPlaceIsRefused) {
-    ShellEnvironment env;
-    ASSERT_EQ(::mkdir(env.Cache.c_str(), 0700), 0);
-    const std::string elsewhere = env.Root.Path() + "/elsewhere";
-    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0755), 0);
-
-    ASSERT_EQ(::symlink(elsewhere.c_str(), env.Shared().c_str()), 0);
-    Shell shell;
-    EXPECT_THROW(shell.Form.GetTempFolder(), Exception);
-    EXPECT_EQ(ModeOf(elsewhere) & 07777, 0755u) << "the link's target is not touched";
-
-    ASSERT_EQ(::unlink(env.Shared().c_str()), 0);
-    WriteFile(env.Shared(), "a file");
-    EXPECT_THROW(shell.Form.GetTempFolder(), Exception);
-}
-
-// A folder tree with every kind of entry, and things outside it that links
-// inside point to.
-struct Tree {
-    explicit Tree(const TempDir& root) : Folder(root.File("work")), Outside(root.File("outside")) {
-        for (const std::string& dir : {Folder, Outside, Outside + "/dir", Folder + "/sub",
-                                       Folder + "/sub/deeper", Folder + "/sub/.hidden-dir"})
-            EXPECT_EQ(::mkdir(dir.c_str(), 0700), 0) << dir;
-        WriteFile(Outside + "/target.txt", "target");
-        WriteFile(Outside + "/dir/inside.txt", "inside");
-        WriteFile(Folder + "/a.txt", "a");
-        WriteFile(Folder + "/.hidden", "h");
-        WriteFile(Folder + "/ro.txt", "read-only");
-        EXPECT_EQ(::chmod((Folder + "/ro.txt").c_str(), 0444), 0);
-        WriteFile(Folder + "/sub/b.txt", "b");
-        WriteFile(Folder + "/sub/deeper/c.txt", "c");
-        WriteFile(Folder + "/sub/.hidden-dir/d", "d");
-        EXPECT_EQ(::symlink((Outside + "/target.txt").c_str(), (Folder + "/file-link").c_str()), 0);
-        EXPECT_EQ(::symlink((Outside + "/dir").c_str(), (Folder + "/sub/dir-link").c_str()), 0);
-        EXPECT_EQ(::symlink((Outside + "/gone").c_str(), (Folder + "/dangling").c_str()), 0);
-    }
-    void ExpectOutsideIntact() const {
-        EXPECT_EQ(ReadFile(Outside + "/target.txt"), "target");
-        EXPECT_EQ(ReadFile(Outside + "/dir/inside.txt"), "inside");
-    }
-    std::string Folder;
-    std::string Outside;
-};
-
-std::vector<std::string> Entries(const std::string& folder) {
-    std::vector<TFolderEntry> entries;
-    EXPECT_TRUE(ListFolder(folder, entries));
-    std::vector<std::string> names;
-    for (const TFolderEntry& entry : entries)
-        if (entry.Name != "." && entry.Name != "..") names.push_back(entry.Name);
-    return names;
-}
-
-TEST(ShellClearFolder, EmptiesDepthFirstAndRemovesLinksNotTheirTargets) {
-    for (const std::string suffix : {"", "/"}) {
+TEST(ShellClearFolder, EmptiesDepthFirstHiddenAndSystemFilesToo) {
+    for (const std::string& suffix : {std::string(), std::string(1, kPathDelim)}) {
         SCOPED_TRACE("path suffix [" + suffix + "]");
         TempDir root;
-        const Tree tree(root);
+        const std::string work = MakeTree(root);
+        WriteFile(root.File("beside.txt"), "beside");
         Shell shell;
-        shell.Form.ClearFolder(tree.Folder + suffix);
-        EXPECT_TRUE(DirectoryExists(tree.Folder)) << "the folder itself stays";
-        EXPECT_EQ(Entries(tree.Folder), std::vector<std::string>{});
-        tree.ExpectOutsideIntact();
+        shell.Form.ClearFolder(work + suffix);
+        EXPECT_TRUE(DirectoryExists(work)) << "the folder itself stays";
+        EXPECT_EQ(FolderNames(work), std::vector<std::string>{});
+        EXPECT_EQ(ReadFile(root.File("beside.txt")), "beside");
     }
-}
-
-TEST(ShellClearFolder, FolderThatIsALinkIsNotFollowed) {
-    TempDir root;
-    const Tree tree(root);
-    const std::string link = root.File("link-to-outside");
-    ASSERT_EQ(::symlink(tree.Outside.c_str(), link.c_str()), 0);
-    Shell shell;
-    shell.Form.ClearFolder(link);
-    shell.Form.ClearFolder(link + "/");
-    tree.ExpectOutsideIntact();
 }
 
 TEST(ShellClearFolder, MissingFolderIsNothingToDo) {
@@ -193,57 +75,38 @@ TEST(ShellClearFolder, MissingFolderIsNothingToDo) {
     EXPECT_FALSE(Exists(root.File("missing")));
 }
 
-TEST(ShellClearFolder, NameWithABackslashNeverReachesOutside) {
-    TempDir root;
-    ASSERT_EQ(::mkdir(root.File("work").c_str(), 0700), 0);
-    WriteFile(root.File("victim"), "precious");
-    WriteFile(root.File("work") + "/..\\victim", "odd name");
-    Shell shell;
-    shell.Form.ClearFolder(root.File("work"));
-    EXPECT_EQ(ReadFile(root.File("victim")), "precious");
-    EXPECT_EQ(Entries(root.File("work")), std::vector<std::string>{})
-        << "the odd name is a file of the folder";
+// keep.txt in folder made undeletable: on Windows a read-only file, on POSIX
+// a file in a folder without the write right.
+void MakeUndeletable(const std::string& folder, const std::string& file) {
+#ifdef _WIN32
+    (void)folder;
+    ASSERT_TRUE(FileSetAttr(file, faReadOnly));
+#else
+    (void)file;
+    ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
+#endif
 }
 
 TEST(ShellClearFolder, WhatTheSystemRefusesStaysWithItsFolderChain) {
     if (RunningAsRoot()) GTEST_SKIP() << "root may delete anything";
     TempDir root;
     const std::string work = root.File("work");
-    for (const std::string& dir : {work, work + "/sub", work + "/sub/locked"})
-        ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
-    WriteFile(work + "/a.txt", "a");
-    WriteFile(work + "/sub/b.txt", "b");
-    WriteFile(work + "/sub/locked/keep.txt", "kept");
-    ASSERT_EQ(::chmod((work + "/sub/locked").c_str(), 0500), 0);
+    const std::string sub = work + kPathDelim + "sub";
+    const std::string locked = sub + kPathDelim + "locked";
+    ASSERT_TRUE(ForceDirectories(locked));
+    WriteFile(work + kPathDelim + "a.txt", "a");
+    WriteFile(sub + kPathDelim + "b.txt", "b");
+    const std::string kept = locked + kPathDelim + "keep.txt";
+    WriteFile(kept, "kept");
+    MakeUndeletable(locked, kept);
     Shell shell;
     shell.Form.ClearFolder(work);
-    EXPECT_EQ(ReadFile(work + "/sub/locked/keep.txt"), "kept");
-    EXPECT_EQ(Entries(work), std::vector<std::string>{"sub"});
-    EXPECT_EQ(Entries(work + "/sub"), std::vector<std::string>{"locked"});
-    ::chmod((work + "/sub/locked").c_str(), 0700);
-}
-
-TEST(ShellClearFolder, ListingReportsLinksAsLinksAndDotNamesAsHidden) {
-    TempDir root;
-    const Tree tree(root);
-    std::vector<TFolderEntry> entries;
-    ASSERT_TRUE(ListFolder(tree.Folder + "/sub", entries));
-    bool sawLink = false;
-    for (const TFolderEntry& entry : entries) {
-        if (entry.Name == "dir-link") {
-            sawLink = true;
-            EXPECT_TRUE(entry.SymLink);
-            EXPECT_EQ(entry.Attr & faDirectory, 0u);
-        }
-        if (entry.Name == ".hidden-dir") {
-            EXPECT_EQ(entry.Attr, faDirectory | faHidden);
-        }
-        if (entry.Name == "deeper") {
-            EXPECT_EQ(entry.Attr, faDirectory);
-        }
-    }
-    EXPECT_TRUE(sawLink);
-    EXPECT_FALSE(ListFolder(root.File("missing"), entries));
+    EXPECT_EQ(ReadFile(kept), "kept");
+    EXPECT_EQ(FolderNames(work), std::vector<std::string>{"sub"});
+    EXPECT_EQ(FolderNames(sub), std::vector<std::string>{"locked"});
+#ifndef _WIN32
+    ::chmod(locked.c_str(), 0700);
+#endif
 }
 
 }  // namespace

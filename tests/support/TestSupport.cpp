@@ -20,8 +20,8 @@
 #include <gtest/gtest.h>
 
 #include "FileSystem.h"
-#ifdef _WIN32
 #include "UserFolders.h"
+#ifdef _WIN32
 #include "WideText.h"
 #endif
 
@@ -241,6 +241,55 @@ std::string ReadFile(const std::string& path) {
     while ((got = FileRead(file, buffer, sizeof buffer)) > 0) text.append(buffer, got);
     FileClose(file);
     return text;
+}
+
+std::string SystemPath(const std::string& path) {
+    std::string out = path;
+    for (char& c : out)
+        if (c == '/') c = kPathDelim;
+    return out;
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<TFolderEntry> entries;
+    ListFolder(folder, entries);
+    std::vector<std::string> names;
+    for (const TFolderEntry& entry : entries)
+        if (entry.Name != "." && entry.Name != "..") names.push_back(entry.Name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+namespace {
+
+void CollectFiles(const std::string& folder, const std::string& relative,
+                  std::vector<std::string>& files) {
+    std::vector<TFolderEntry> entries;
+    ListFolder(folder, entries);
+    for (const TFolderEntry& entry : entries) {
+        if (entry.Name == "." || entry.Name == "..") continue;
+        if (entry.Attr & faDirectory)
+            CollectFiles(folder + kPathDelim + entry.Name, relative + entry.Name + "/", files);
+        else
+            files.push_back(relative + entry.Name);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> FilesBelow(const std::string& folder) {
+    std::vector<std::string> files;
+    CollectFiles(folder, "", files);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+bool RunningAsRoot() {
+#ifdef _WIN32
+    return false;
+#else
+    return ::geteuid() == 0;
+#endif
 }
 
 void SetEnvironment(const char* name, const std::optional<std::string>& value) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Classes.h"
+#include "FileSystem.h"
 
 namespace quarlen::test {
 
@@ -44,8 +45,9 @@ class TempDir {
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
+    // In the system's form: on Windows a drive letter and backslashes.
     const std::string& Path() const { return FPath; }
-    std::string File(const std::string& name) const { return FPath + "/" + name; }
+    std::string File(const std::string& name) const { return FPath + kPathDelim + name; }
 
   private:
     std::string FPath;
@@ -68,6 +70,16 @@ std::string ShellQuote(const std::string& s);
 
 void WriteFile(const std::string& path, const std::string& contents);
 std::string ReadFile(const std::string& path);  // empty when it cannot be read
+// path with each '/' turned into the system's separator.
+std::string SystemPath(const std::string& path);
+// The names in a folder, sorted, without "." and ".." (hidden ones included).
+std::vector<std::string> FolderNames(const std::string& folder);
+// The files (and links) below a folder as relative paths with '/', sorted;
+// folders are descended into, links never.
+std::vector<std::string> FilesBelow(const std::string& folder);
+// Permission tests mean nothing to root, who may read and delete anything.
+bool RunningAsRoot();
+
 // Sets an environment variable for this process and what it starts (UTF-8
 // names and values), or removes it when value is empty.
 void SetEnvironment(const char* name, const std::optional<std::string>& value);

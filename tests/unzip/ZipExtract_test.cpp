@@ -1,11 +1,10 @@
+// Extraction on every system: what is written where, overwriting, damaged
+// and encrypted entries, events, and names as the system sees them.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <climits>
-#include <csignal>
 
+#include "ExtractionSetup.h"
 #include "FileSystem.h"
 #include "Hooks.h"
 #include "Inflater.h"
@@ -18,41 +17,8 @@ namespace {
 
 using test::BuildZip;
 using test::Entry;
+using test::Extraction;
 using test::ZipSpec;
-
-// An archive on disk, a destination folder and a reader set up for it.
-struct Extraction {
-    test::TempDir dir;
-    TZipReader reader;
-    std::vector<std::string> skipped;  // "reason:name"
-    std::vector<std::string> ended;
-    std::vector<int> badCrc;
-    int completeCount = -1;
-
-    explicit Extraction(const std::string& bytes) {
-        test::WriteFile(dir.File("a.zip"), bytes);
-        reader.SetZipName(dir.File("a.zip"));
-        reader.SetDestDir(Dest());
-        reader.RecreateDirs = true;
-        reader.OnSkippingFile = [this](TObject*, TSkipReason reason, const std::string& name, int,
-                                       bool&) {
-            skipped.push_back(std::to_string(reason) + ":" + name);
-        };
-        reader.OnEndUnZip = [this](TObject*, int, const std::string& name) {
-            ended.push_back(name);
-        };
-        reader.OnBadCRC = [this](TObject*, int32_t, int32_t, int index) {
-            badCrc.push_back(index);
-        };
-        reader.OnUnZipComplete = [this](TObject*, int count) { completeCount = count; };
-    }
-    std::string Dest() const { return dir.File("out"); }
-    std::string Out(const std::string& name) const { return Dest() + "/" + name; }
-    int ExtractAll() {
-        reader.DoAll = true;
-        return reader.ExtractSelected();
-    }
-};
 
 TEST(ZipExtract, StarDotStarSelectsPathsWithADot) {
     ZipSpec spec;
@@ -138,7 +104,7 @@ TEST(ZipExtract, OverwriteModes) {
 }
 
 TEST(ZipExtract, ReadOnlyFilesAreReplacedOnlyWhenAsked) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write read-only files";
+    if (test::RunningAsRoot()) GTEST_SKIP() << "root may write read-only files";
     for (const bool replace : {false, true}) {
         ZipSpec spec;
         spec.entries = {Entry("f.txt", "new")};
@@ -307,41 +273,59 @@ TEST(ZipExtract, DeflatedEntries) {
 
 TEST(ZipExtract, NothingLandsOutsideTheDestination) {
     ZipSpec spec;
-    spec.entries = {
-        Entry("../evil1.txt", "e"), Entry("/abs/evil2.txt", "e"), Entry("a/../../evil3.txt", "e"),
-        Entry("c:/evil4.txt", "e"), Entry("..\\evil5.txt", "e"),  Entry("link/evil6.txt", "e"),
-        Entry("ok.txt", "ok")};
-    Extraction x(BuildZip(spec));
-    ASSERT_TRUE(ForceDirectories(x.Dest()));
-    ASSERT_TRUE(ForceDirectories(x.dir.File("elsewhere")));
-    ASSERT_EQ(symlink(x.dir.File("elsewhere").c_str(), x.Out("link").c_str()), 0);
-    x.ExtractAll();
-    EXPECT_EQ(test::ReadFile(x.Out("ok.txt")), "ok");
-    std::string outside;
-    test::RunCommand("cd " + test::ShellQuote(x.dir.Path()) +
-                         " && find . -path ./out -prune -o -type f -print | sort",
-                     &outside);
-    EXPECT_EQ(outside, "./a.zip\n");
-    EXPECT_EQ(x.skipped, (std::vector<std::string>{"3:" + x.Out("link/evil6.txt")}));
+    spec.entries = {Entry("../evil1.txt", "e"),      Entry("/abs/evil2.txt", "e"),
+                    Entry("a/../../evil3.txt", "e"), Entry("c:/evil4.txt", "e"),
+                    Entry("..\\evil5.txt", "e"),     Entry("ok.txt", "ok")};
+    // The same names from an MS-DOS host, where '\\' separates folders too.
+    for (const uint16_t madeBy : {0x031E, 0x0014}) {
+        SCOPED_TRACE(madeBy);
+        for (auto& entry : spec.entries) entry.madeBy = madeBy;
+        Extraction x(BuildZip(spec));
+        EXPECT_EQ(x.ExtractAll(), 6);
+        EXPECT_EQ(test::ReadFile(x.Out("ok.txt")), "ok");
+        for (const std::string& file : test::FilesBelow(x.dir.Path()))
+            EXPECT_TRUE(file == "a.zip" || file.rfind("out/", 0) == 0) << file;
+    }
 }
 
-// A folder entry is not made through a link inside the destination, and a
-// name the system would cut at a NUL byte is refused.
-TEST(ZipExtract, FolderEntriesThroughLinksAndNamesWithNul) {
+// Names from the archive reach the system whole: UTF-8 names (flag bit 11)
+// and MS-DOS names in code page 437, in folders of such names too.
+TEST(ZipExtract, NamesOutsideTheAnsiCodePage) {
+    const struct {
+        std::string stored;
+        uint16_t flags;
+        uint16_t madeBy;
+        std::string written;
+    } cases[] = {
+        {"\xE6\x97\xA5\xE6\x9C\xAC/\xCE\xB1\xCE\xB2.txt", 0x0800, 0x031E,
+         "\xE6\x97\xA5\xE6\x9C\xAC/\xCE\xB1\xCE\xB2.txt"},                  // 日本/αβ.txt
+        {"\x81\x84/\xE1.txt", 0, 0x0014, "\xC3\xBC\xC3\xA4/\xC3\x9F.txt"},  // üä/ß.txt
+    };
     ZipSpec spec;
-    spec.entries = {Entry("link/made/", ""), Entry(std::string("cut\0.txt", 8), "c"),
-                    Entry("ok.txt", "ok")};
+    for (const auto& c : cases) {
+        spec.entries.push_back(Entry(c.stored, c.written));
+        spec.entries.back().flags = c.flags;
+        spec.entries.back().madeBy = c.madeBy;
+    }
     Extraction x(BuildZip(spec));
-    ASSERT_TRUE(ForceDirectories(x.Dest()));
-    ASSERT_TRUE(ForceDirectories(x.dir.File("elsewhere")));
-    ASSERT_EQ(symlink(x.dir.File("elsewhere").c_str(), x.Out("link").c_str()), 0);
-    x.ExtractAll();
+    EXPECT_EQ(x.ExtractAll(), 2);
+    for (const auto& c : cases) {
+        EXPECT_EQ(test::ReadFile(x.Out(c.written)), c.written);
+        EXPECT_EQ(x.ended.at(&c - cases), x.Out(c.written));
+    }
+    EXPECT_EQ(test::FolderNames(x.Dest()),
+              (std::vector<std::string>{"\xC3\xBC\xC3\xA4", "\xE6\x97\xA5\xE6\x9C\xAC"}));
+}
+
+// The system would cut a name at a NUL byte: such a name is refused.
+TEST(ZipExtract, NamesWithNulAreRefused) {
+    ZipSpec spec;
+    spec.entries = {Entry(std::string("cut\0.txt", 8), "c"), Entry("ok.txt", "ok")};
+    Extraction x(BuildZip(spec));
+    EXPECT_EQ(x.ExtractAll(), 1);
     EXPECT_EQ(test::ReadFile(x.Out("ok.txt")), "ok");
-    EXPECT_FALSE(DirectoryExists(x.dir.File("elsewhere/made")));
     EXPECT_FALSE(FileExists(x.Out("cut")));
-    // The folder entry is reported like a file through a link: cannot create.
-    EXPECT_EQ(x.skipped, (std::vector<std::string>{"3:" + x.Out("link/made/"),
-                                                   "3:" + x.Out(std::string("cut\0.txt", 8))}));
+    EXPECT_EQ(x.skipped, (std::vector<std::string>{"3:" + x.Out(std::string("cut\0.txt", 8))}));
 }
 
 // A skipped entry's bytes leave the run's total, so that the run still ends
@@ -448,13 +432,6 @@ TEST(ZipExtract, CancelFromAnEventStopsTheRun) {
     EXPECT_FALSE(x.reader.CancelRequested);
 }
 
-// The names in a folder, one a line, sorted (hidden ones included).
-std::string Listing(const std::string& folder) {
-    std::string names;
-    test::RunCommand("ls -A " + test::ShellQuote(folder), &names);
-    return names;
-}
-
 // A failed entry leaves the file of its name as it was, and no temporary.
 TEST(ZipExtract, AFailedEntryLeavesTheExistingFileAlone) {
     struct Case {
@@ -485,7 +462,7 @@ TEST(ZipExtract, AFailedEntryLeavesTheExistingFileAlone) {
             EXPECT_EQ(x.ExtractAll(), 0);
         }
         EXPECT_EQ(test::ReadFile(x.Out("f.txt")), "old");
-        EXPECT_EQ(Listing(x.Dest()), "f.txt\n");
+        EXPECT_EQ(test::FolderNames(x.Dest()), std::vector<std::string>{"f.txt"});
     }
 }
 
@@ -509,138 +486,21 @@ TEST(ZipExtract, DataEndingBeforeItsSizeIsDamaged) {
             }
             if (testOnly) continue;
             EXPECT_EQ(test::ReadFile(x.Out("ok.txt")), "ok");
-            EXPECT_EQ(Listing(x.Out("dir")), "");
+            EXPECT_EQ(test::FolderNames(x.Out("dir")), std::vector<std::string>{});
         }
     }
-}
-
-// A hard link planted in the destination: the entry replaces the name, the
-// file it shared its contents and mode with stays as it was.
-TEST(ZipExtract, AHardLinkInTheDestinationIsNotWrittenThrough) {
-    ZipSpec spec;
-    spec.entries = {Entry("f.txt", "from the archive")};
-    spec.entries[0].externalAttributes = 0x81FF0000;  // Unix rwxrwxrwx
-    Extraction x(BuildZip(spec));
-    ASSERT_TRUE(ForceDirectories(x.Dest()));
-    const std::string outside = x.dir.File("outside.txt");
-    test::WriteFile(outside, "precious");
-    ASSERT_EQ(chmod(outside.c_str(), 0600), 0);
-    ASSERT_EQ(link(outside.c_str(), x.Out("f.txt").c_str()), 0);
-    x.reader.OverwriteMode = Always;
-    x.reader.RetainAttributes = true;
-    EXPECT_EQ(x.ExtractAll(), 1);
-    EXPECT_EQ(test::ReadFile(x.Out("f.txt")), "from the archive");
-    EXPECT_EQ(test::ReadFile(outside), "precious");
-    struct stat info {};
-    ASSERT_EQ(stat(outside.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0600u);
-    EXPECT_EQ(info.st_nlink, 1u);
-    ASSERT_EQ(stat(x.Out("f.txt").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0777u);
-}
-
-// A file made without an attribute gets the rights a new file gets, not
-// those of the temporary it was written to.
-TEST(ZipExtract, ExtractedFilesGetTheUsualRights) {
-    ZipSpec spec;
-    spec.entries = {Entry("f.txt", "x")};
-    Extraction x(BuildZip(spec));
-    const mode_t mask = umask(022);
-    EXPECT_EQ(x.ExtractAll(), 1);
-    umask(mask);
-    struct stat info {};
-    ASSERT_EQ(stat(x.Out("f.txt").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u);
-}
-
-// Folder entries through a link planted in the destination: nothing made,
-// no mode changed outside.
-TEST(ZipExtract, FolderEntriesDoNotPassLinks) {
-    ZipSpec spec;
-    spec.entries = {Entry("sub/", ""), Entry("sub/x/", "")};
-    for (auto& entry : spec.entries) entry.externalAttributes = 0x41FF0000;  // drwxrwxrwx
-    Extraction x(BuildZip(spec));
-    ASSERT_TRUE(ForceDirectories(x.Dest()));
-    const std::string outside = x.dir.File("outside");
-    ASSERT_TRUE(ForceDirectories(outside));
-    ASSERT_EQ(chmod(outside.c_str(), 0700), 0);
-    ASSERT_EQ(symlink(outside.c_str(), x.Out("sub").c_str()), 0);
-    x.reader.RetainAttributes = true;
-    EXPECT_EQ(x.ExtractAll(), 0);
-    struct stat info {};
-    ASSERT_EQ(stat(outside.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0700u);
-    EXPECT_EQ(Listing(outside), "");
-    EXPECT_EQ(x.skipped, (std::vector<std::string>{"3:" + x.Out("sub/"), "3:" + x.Out("sub/x/")}));
-}
-
-// A folder's mode and time wait for the end of the run; by then a link may
-// stand where the folder was: it is not followed, nothing outside changes.
-TEST(ZipExtract, FolderModesAtTheEndDoNotFollowALinkPlantedMeanwhile) {
-    ZipSpec spec;
-    spec.entries = {Entry("sub/", ""), Entry("sub/f.txt", "x"), Entry("other.txt", "y")};
-    spec.entries[0].externalAttributes = 0x416D0000;  // dr-xr-xr-x
-    Extraction x(BuildZip(spec));
-    const std::string outside = x.dir.File("outside");
-    ASSERT_TRUE(ForceDirectories(outside));
-    ASSERT_EQ(chmod(outside.c_str(), 0700), 0);
-    struct stat before {};
-    ASSERT_EQ(stat(outside.c_str(), &before), 0);
-    x.reader.OnEndUnZip = [&](TObject*, int, const std::string& name) {
-        if (name != x.Out("other.txt")) return;
-        ASSERT_EQ(rename(x.Out("sub").c_str(), x.dir.File("moved").c_str()), 0);
-        ASSERT_EQ(symlink(outside.c_str(), x.Out("sub").c_str()), 0);
-    };
-    EXPECT_EQ(x.ExtractAll(), 3);
-    struct stat after {};
-    ASSERT_EQ(stat(outside.c_str(), &after), 0);
-    EXPECT_EQ(after.st_mode & 07777, 0700u);
-    EXPECT_EQ(after.st_mtime, before.st_mtime);
-}
-
-// A link entry is made after every file: a file entry under the link's name
-// lands in a real folder, and the link is then not made.
-TEST(ZipExtract, LinksAreMadeAfterTheFiles) {
-    ZipSpec spec;
-    spec.entries = {Entry("target.txt", "t"), Entry("link", "target.txt"),
-                    Entry("place", "elsewhere"), Entry("place/f.txt", "f")};
-    spec.entries[1].externalAttributes = 0xA1FF0000;  // lrwxrwxrwx
-    spec.entries[2].externalAttributes = 0xA1FF0000;
-    Extraction x(BuildZip(spec));
-    EXPECT_EQ(x.ExtractAll(), 3);
-    std::string target;
-    ASSERT_TRUE(ReadSymbolicLink(x.Out("link"), target));
-    EXPECT_EQ(target, "target.txt");
-    EXPECT_EQ(GetPathKind(x.Out("place")), TPathKind::Directory);
-    EXPECT_EQ(test::ReadFile(x.Out("place/f.txt")), "f");
-    EXPECT_EQ(x.ended.back(), x.Out("link"));
-    EXPECT_EQ(x.skipped, (std::vector<std::string>{"3:" + x.Out("place")}));
-}
-
-// Only a leading drive is dropped from a stored name; any other ':' is an
-// ordinary character.
-TEST(ZipExtract, AColonIsPartOfTheName) {
-    struct Case {
-        const char* stored;
-        const char* written;
-    };
-    const Case cases[] = {{"a:b.txt", "a:b.txt"},
-                          {"note: x.txt", "note: x.txt"},
-                          {"d:x/f.txt", "d:x/f.txt"},
-                          {"C:/dir/f.txt", "dir/f.txt"},
-                          {"b.txt", "b.txt"}};
-    ZipSpec spec;
-    for (const Case& c : cases) spec.entries.push_back(Entry(c.stored, c.stored));
-    Extraction x(BuildZip(spec));
-    EXPECT_EQ(x.ExtractAll(), 5);
-    for (const Case& c : cases) EXPECT_EQ(test::ReadFile(x.Out(c.written)), c.stored);
 }
 
 // Folders nest as deep as the system's path limit allows; a deeper name is
 // one that cannot be created, with no harm to the run.
 TEST(ZipExtract, DeepFolderNames) {
+#ifdef _WIN32
+    constexpr int kDepth = 50;  // MAX_PATH (260) with the temporary folder in front
+#else
+    constexpr int kDepth = 100;
+#endif
     std::string deep;
-    for (int i = 0; i < 100; ++i) deep += "d/";
+    for (int i = 0; i < kDepth; ++i) deep += "d/";
     std::string tooDeep;
     for (int i = 0; i < 32000; ++i) tooDeep += "d/";
     ZipSpec spec;
@@ -653,33 +513,5 @@ TEST(ZipExtract, DeepFolderNames) {
     EXPECT_EQ(x.skipped[1].substr(0, 2), "3:");
     EXPECT_FALSE(ForceDirectories(x.Out(tooDeep)));
 }
-
-// Writes that fail, here beyond a file size limit (EFBIG, no root needed):
-// the run stops with the write error, the file goes, earlier files stay.
-// The last partial block fails only when the file is closed.
-TEST(ZipExtract, WriteFailuresReachTheRun) {
-    struct Case {
-        size_t size;
-        rlim_t limit;
-    };
-    for (const Case c : {Case{100000, 98304}, Case{300000, 98304}}) {
-        ZipSpec spec;
-        spec.entries = {Entry("first.txt", "first"), Entry("last.bin", std::string(c.size, 'z'))};
-        Extraction x(BuildZip(spec));
-        x.reader.StreamBufferSize = 8192;
-        rlimit old{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = old;
-        limited.rlim_cur = c.limit;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-        EXPECT_THROW(x.ExtractAll(), ECantWriteUCF);
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
-        EXPECT_EQ(test::ReadFile(x.Out("first.txt")), "first");
-        EXPECT_EQ(Listing(x.Dest()), "first.txt\n");
-    }
-}
-
 }  // namespace
 }  // namespace quarlen

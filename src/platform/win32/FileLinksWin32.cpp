@@ -74,7 +74,12 @@ bool CreateSymbolicLink(const std::string& target, const std::string& linkPath) 
     if (targetAttributes != INVALID_FILE_ATTRIBUTES &&
         (targetAttributes & FILE_ATTRIBUTE_DIRECTORY))
         flags |= SYMBOLIC_LINK_FLAG_DIRECTORY;
-    if (::CreateSymbolicLinkW(wideLink.c_str(), wideTarget.c_str(), flags)) return true;
+    if (::CreateSymbolicLinkW(wideLink.c_str(), wideTarget.c_str(), flags)) {
+        // Wine answers success and makes nothing: only a link that stands
+        // there counts.
+        if (GetPathKind(linkPath) == TPathKind::SymbolicLink) return true;
+        SetLastError(ERROR_NOT_SUPPORTED);
+    }
     SetErrnoFromLastError();
     return false;
 }

@@ -368,7 +368,10 @@ std::string GetTempPath() {
 }
 
 std::string LastSystemErrorMessage() {
-    const DWORD error = GetLastError();
+    // Reset since the failure (by the unwinding of the exception that
+    // reported it, say): the error the failing call recorded.
+    DWORD error = GetLastError();
+    if (error == ERROR_SUCCESS) error = RecordedLastError();
     wchar_t* text = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

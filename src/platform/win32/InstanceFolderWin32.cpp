@@ -103,11 +103,13 @@ void RemoveAbandonedInstanceFolders(const std::string& parent, const std::string
     for (const std::string& name : candidates) {
         const std::string path = WithSeparator(parent) + name;
         // Refused (sharing violation) while the owner holds its folder open.
-        const HANDLE lock = OpenFolder(path, FILE_LIST_DIRECTORY | DELETE, FILE_SHARE_DELETE);
-        if (lock == SystemInvalidHandle()) continue;
+        const HANDLE probe = OpenFolder(path, FILE_LIST_DIRECTORY | DELETE, FILE_SHARE_DELETE);
+        if (probe == SystemInvalidHandle()) continue;
+        // Nobody will open it again (every owner makes a folder of its own),
+        // and held, it would refuse the listing that empties it.
+        CloseHandle(probe);
         remove(path + "\\");
         RemoveDirectoryW(Widen(path).c_str());
-        CloseHandle(lock);
     }
 }
 

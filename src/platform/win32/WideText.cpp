@@ -27,8 +27,19 @@ std::string Narrow(const std::wstring& wide) {
     return Narrow(wide.data(), static_cast<int>(wide.size()));
 }
 
+namespace {
+
+thread_local DWORD gRecordedError = ERROR_SUCCESS;
+
+}  // namespace
+
+unsigned long RecordedLastError() {
+    return gRecordedError;
+}
+
 void SetErrnoFromLastError() {
-    switch (GetLastError()) {
+    gRecordedError = GetLastError();
+    switch (gRecordedError) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
             errno = ENOENT;

@@ -14,7 +14,11 @@ std::string Narrow(const std::wstring& wide);
 std::string Narrow(const wchar_t* wide, int length);
 
 // Sets errno from the thread's last Win32 error, so that callers written
-// against errno (InOutErrorFromSystem) see the failure.
+// against errno (InOutErrorFromSystem) see the failure, and records the error.
 void SetErrnoFromLastError();
+// The Win32 error the last SetErrnoFromLastError saw on this thread. The
+// thread's own last error does not keep it: later calls that succeed (an
+// exception's unwinding among them) may reset it.
+unsigned long RecordedLastError();
 
 }  // namespace quarlen

@@ -1,6 +1,8 @@
 // The Windows file layer: drive letters, both separators, names outside the
 // ANSI code page, attributes, MS-DOS times, sharing and the instance folders'
 // locks.
+#include "SystemApi.h"  // first: it keeps <windows.h> from renaming our calls
+
 #include <gtest/gtest.h>
 
 #include "FileSystem.h"
@@ -119,12 +121,22 @@ TEST(FileSystemWin32, ForceDirectoriesRefusesAFileAndTooLongAPath) {
 TEST(FileSystemWin32, InstanceFolderIsKeptFromTheSearchWhileItsOwnerRuns) {
     TempDir dir;
     std::vector<std::string> removed;
-    auto remember = [&removed](const std::string& path) { removed.push_back(path); };
+    // The folder is emptied as the player does it: listed, then each file deleted.
+    auto remember = [&removed](const std::string& path) {
+        std::vector<TFolderEntry> entries;
+        EXPECT_TRUE(ListFolder(path, entries)) << "an abandoned folder can be listed";
+        for (const TFolderEntry& entry : entries)
+            if (!(entry.Attr & faDirectory)) {
+                EXPECT_TRUE(DeleteFile(path + entry.Name));
+            }
+        removed.push_back(path);
+    };
     {
         const TInstanceFolder running(dir.Path(), "player-");
         EXPECT_EQ(running.Path().rfind(dir.Path() + "\\player-", 0), 0u);
         EXPECT_EQ(running.Path().back(), '\\');
         ASSERT_TRUE(ForceDirectories(dir.Path() + "\\player-ended"));
+        WriteFile(dir.Path() + "\\player-ended\\offline0.zip", "left by a killed player");
         RemoveAbandonedInstanceFolders(dir.Path(), "player-", remember);
         EXPECT_EQ(removed, std::vector<std::string>{dir.Path() + "\\player-ended\\"});
         EXPECT_FALSE(DirectoryExists(dir.Path() + "\\player-ended"));
@@ -141,6 +153,29 @@ TEST(FileSystemWin32, OemNamesBecomeUtf8) {
     EXPECT_EQ(OemToAnsi("plain.txt"), "plain.txt");
     const std::string converted = OemToAnsi("\x81\x84.txt");  // ü ä in both 437 and 850
     EXPECT_EQ(converted, "\xC3\xBC\xC3\xA4.txt");
+}
+
+// A link is made only where the system allows it (developer mode, or the
+// right to make links); made or not, the answer says which.
+TEST(FileSystemWin32, ALinkIsMadeOrReportedAsNotMade) {
+    TempDir dir;
+    WriteFile(dir.File("target.txt"), "t");
+    const bool made = CreateSymbolicLink("target.txt", dir.File("link"));
+    EXPECT_EQ(GetPathKind(dir.File("link")), made ? TPathKind::SymbolicLink : TPathKind::None);
+    std::string target;
+    EXPECT_EQ(ReadSymbolicLink(dir.File("link"), target), made);
+}
+
+// The text of a failure outlasts later calls that reset the thread's last
+// error, as the unwinding of the exception that reports it may.
+TEST(FileSystemWin32, TheLastFailureKeepsItsText) {
+    TempDir dir;
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    const std::string notFound = LastSystemErrorMessage();
+    EXPECT_EQ(FileOpen(dir.Path() + "\\missing.zip", fmOpenRead), INVALID_HANDLE_VALUE);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(LastSystemErrorMessage(), notFound);
+    EXPECT_NE(notFound, "system error 0");
 }
 
 TEST(FileSystemWin32, ExecutableFileNameIsThisProgram) {
