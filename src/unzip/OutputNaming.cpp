@@ -19,11 +19,15 @@ bool IsSeparator(char c) {
 }
 
 // On a system that separates folders with '\' a kept backslash cannot be
-// part of a name.
-constexpr char kBackslashInName = kPathDelim == '\\' ? '_' : '\\';
+// part of a name, and a ':' there would name a stream of another file
+// ("a:b.txt" writes the stream "b.txt" of "a").
+constexpr bool kWindowsNames = kPathDelim == '\\';
+constexpr char kBackslashInName = kWindowsNames ? '_' : '\\';
+constexpr char kColonInName = kWindowsNames ? '_' : ':';
 
 void AppendNamePart(std::string& out, std::string_view part) {
-    for (const char c : part) out += c == kKeptBackslash ? kBackslashInName : c;
+    for (const char c : part)
+        out += c == kKeptBackslash ? kBackslashInName : c == ':' ? kColonInName : c;
 }
 
 // A drive ("C:\") leads the folder; any other ':' is part of a name.

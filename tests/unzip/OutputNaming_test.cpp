@@ -29,7 +29,8 @@ TStrings Lines(std::initializer_list<const char*> lines) {
 std::string OutputPath(const std::string& destDir, const std::string& storedName, bool recreateDirs,
                        const TStrings& relativePathList = {}) {
     const TZipHeaderInfo entry = EntryNamed(storedName);
-    return BuildOutputDir(destDir, entry, recreateDirs, relativePathList) + entry.FileName;
+    return BuildOutputDir(destDir, entry, recreateDirs, relativePathList) +
+           OutputFileName(entry.FileName);
 }
 
 // A path in the system's form, written with '/'.
@@ -41,6 +42,16 @@ std::string Sys(std::string path) {
 // The destination is the user's: taken as it is, a backslash included.
 const std::string kDest = R"(C:\out)";
 
+// A ':' inside a name, as the system takes it: Windows would read it as the
+// start of a stream name.
+std::string Colon(const std::string& path) {
+    std::string out = path;
+    if (kPathDelim == '\\')
+        for (char& c : out)
+            if (c == ':') c = '_';
+    return out;
+}
+
 struct NameCase {
     std::string storedName;
     std::string outputPath;
@@ -50,21 +61,22 @@ const NameCase kRecreatedCases[] = {
     {"images/a.jpg", kDest + Sys("/images/a.jpg")},
     {"/abs/b.txt", kDest + Sys("/abs/b.txt")},
     {"D:/x/c.txt", kDest + Sys("/x/c.txt")},
-    // Only a drive before a separator is one; any other ':' is part of a name.
-    {"D:y/d.txt", kDest + Sys("/D:y/d.txt")},
-    {"a:b.txt", kDest + Sys("/a:b.txt")},
-    {"note: x.txt", kDest + Sys("/note: x.txt")},
+    // Only a drive before a separator is one; any other ':' is part of a name
+    // (on Windows a '_').
+    {"D:y/d.txt", kDest + Colon(Sys("/D:y/d.txt"))},
+    {"a:b.txt", kDest + Colon(Sys("/a:b.txt"))},
+    {"note: x.txt", kDest + Colon(Sys("/note: x.txt"))},
     {"../../e.txt", kDest + Sys("/e.txt")},
     {"a/../f.txt", kDest + Sys("/a/f.txt")},
     {"top.txt", kDest + Sys("/top.txt")},
     {"images/", kDest + Sys("/images/")},
-    {"D:", kDest + Sys("/D:")},
+    {"D:", kDest + Colon(Sys("/D:"))},
     {"//server/share/g.txt", kDest + Sys("/server/share/g.txt")},
     {"a//b/./h.txt", kDest + Sys("/a/b/h.txt")},
     {"./../i.txt", kDest + Sys("/i.txt")},
     {"/../../j.txt", kDest + Sys("/j.txt")},
-    {"D:../k.txt", kDest + Sys("/D:../k.txt")},
-    {"C:/D:/l.txt", kDest + Sys("/D:/l.txt")},  // a second drive is a folder name
+    {"D:../k.txt", kDest + Colon(Sys("/D:../k.txt"))},
+    {"C:/D:/l.txt", kDest + Colon(Sys("/D:/l.txt"))},  // a second drive is a folder name
     {"a..b/.../m.txt", kDest + Sys("/a..b/.../m.txt")},
     // The system would see the folder "..<NUL>x" as "..".
     {std::string("..\0x/n.txt", 10), kDest + Sys("/n.txt")},
