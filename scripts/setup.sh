@@ -9,16 +9,9 @@ packages=(build-essential cmake ninja-build pkg-config zlib1g-dev libisal-dev li
           python3 hyperfine
           # the player (GTK 3 + WebKitGTK) and its end-to-end test under a virtual X server
           libgtk-3-dev libwebkit2gtk-4.1-dev xvfb openbox xdotool wmctrl x11-utils imagemagick)
-missing=()
 # The build fetches Ruffle with npm; a machine that has Node.js from elsewhere keeps it.
-command -v npm >/dev/null || missing+=(nodejs npm)
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${missing[@]}"
-fi
+command -v npm >/dev/null || packages+=(nodejs npm)
+source "$(dirname "$0")/install-missing.sh"
+install_missing "${packages[@]}"
 # The Windows cross build and Wine, for the Windows stage of the tests.
 bash "$(dirname "$0")/setup-windows.sh"
