@@ -6,8 +6,9 @@
 # request for the full screen, unpacks into a folder of its own and removes
 # it on close, on the movie's fscommand("quit") and on SIGTERM; two players
 # at once each play their own publication; a close in the middle of the
-# unpacking of a large book stops it and leaves nothing; a player without a
-# publication says "Fail to play!" and ends. Nothing is left in the home
+# unpacking of a large book stops it and leaves nothing, and played whole the
+# book shows its start page; a player without a publication says "Fail to
+# play!" and ends. Nothing is left in the home
 # folder but the (empty) private folder in its cache.
 #
 # Usage: player_e2e.sh QUARLEN_BINARY WORK_DIR
@@ -33,6 +34,12 @@ timeout_seconds=120      # WebKit and Ruffle start slowly on a busy machine
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
+# The last lines of a player's log, for a failed check: its start-up steps
+# and what the web player said (the sound system's complaints left out).
+show_log() {
+  echo "  --- ${1##*/}:"
+  grep -v -e '^ALSA lib' -e '^AL lib' "$1" | tail -n 25 | sed 's/^/  | /'
+}
 
 rm -rf "$work" && mkdir -p "$work" || exit 1
 work=$(cd "$work" && pwd)
@@ -68,6 +75,8 @@ HOME=$work/wm-home openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
 export HOME=$home
+# Every player logs its start-up steps and the web player's console.
+export QUARLEN_TRACE_STARTUP=1
 
 # player = program image + ZIP of the publication + the image's length as
 # ten decimal digits: quarlen-pack's work where it is built beside quarlen.
@@ -166,6 +175,7 @@ if wait_colour "$px" "$py" "$start_colour" "$work/shot-start-page.png"; then
   pass "start page 2 shown ($start_colour at $px,$py)"
 else
   fail "start page 2 ($start_colour) not shown at $px,$py"
+  show_log "$work/player.log"
 fi
 
 working_folder=$(working_folders)
@@ -211,6 +221,7 @@ end_player_by() {  # NAME COMMAND
   if ! window=$(wait_window "Quarlen - $title") ||
     ! wait_colour "$px" "$py" "$start_colour" "$work/shot-before-$1.png"; then
     fail "the start before $1 did not show the start page"
+    show_log "$work/player-$1.log"
     return
   fi
   "$2" "$window" "$player"
@@ -228,7 +239,8 @@ end_player_by SIGTERM send_sigterm
 first=$!
 pids+=($first)
 first_window=$(wait_window "Quarlen - $title") &&
-  wait_colour "$px" "$py" "$start_colour" "$work/shot-first.png" || fail "the first of two players did not play"
+  wait_colour "$px" "$py" "$start_colour" "$work/shot-first.png" ||
+  { fail "the first of two players did not play"; show_log "$work/player-first.log"; }
 "$work/second-player" >"$work/player-second.log" 2>&1 &
 second=$!
 pids+=($second)
@@ -237,6 +249,7 @@ if second_window=$(wait_window "Quarlen - Second Book") &&
   pass "the second player plays its own book (page 4) beside the first"
 else
   fail "the second player does not show its own book"
+  show_log "$work/player-second.log"
 fi
 [ "$(working_folders | wc -l)" -eq 2 ] && pass "two players, two folders" ||
   fail "two players do not have a folder each: $(working_folders)"
@@ -268,7 +281,7 @@ for i in range(1600):
 PY
 make_player "$work/big" "$work/big-player"
 rm -rf "$work/big"
-QUARLEN_TRACE_STARTUP=1 "$work/big-player" >"$work/player-big.log" 2>&1 &
+"$work/big-player" >"$work/player-big.log" 2>&1 &
 player=$!
 pids+=($player)
 deadline=$((SECONDS + timeout_seconds))
@@ -287,6 +300,31 @@ if grep -q ' play$' "$work/player-big.log"; then
 fi
 [ -z "$(left_behind)" ] && pass "nothing left after a close during the unpacking" ||
   fail "left after a close during the unpacking: $(left_behind)"
+
+# --- the big book played: its unpacking outlasts the loading of the page, so
+# the web player is made ready before the movie is there. The start page
+# shows, and nothing goes wrong on the way.
+"$work/big-player" >"$work/player-big-played.log" 2>&1 &
+player=$!
+pids+=($player)
+if window=$(wait_window "Quarlen - $title") &&
+  wait_colour "$px" "$py" "$start_colour" "$work/shot-big.png"; then
+  pass "the big book shows its start page"
+else
+  fail "the big book does not show its start page"
+  show_log "$work/player-big-played.log"
+fi
+steps=$(grep -o -e ' page-ready$' -e ' play$' "$work/player-big-played.log" | tr -d '\n')
+[ "$steps" = " page-ready play" ] ||
+  echo "note: the page was not ready before the big book was unpacked ($steps)"
+if grep -q '^quarlen: ' "$work/player-big-played.log"; then
+  fail "the big book's player reported an error"
+  show_log "$work/player-big-played.log"
+fi
+[ -n "$window" ] && wmctrl -i -c "$window"
+wait_exit "$player" || fail "the big book's player did not end on close"
+[ -z "$(left_behind)" ] && pass "nothing left after the big book" ||
+  fail "left after the big book: $(left_behind)"
 rm -f "$work/big-player"
 
 # --- a movie that draws through BitmapData.draw: blue, with the magenta band
