@@ -19,6 +19,10 @@ constexpr const char* kHostPageUrl = "quarlen://local/player/host.html";
 constexpr const char* kResourcePrefix = "/org/quarlen/player/";
 constexpr const char* kMessageChannel = "quarlen";
 constexpr int kMaxRestarts = 3;
+// Ruffle makes the movie's player in a few seconds even on a busy machine.
+// Now and then, on a first start, it never finishes and the window stays
+// black; the page's process is then started again, as after a crash.
+constexpr guint kStartStallSeconds = 30;
 // The Flash host's design setting: the movie never takes the whole screen.
 constexpr bool kAllowFullscreen = false;
 
@@ -84,6 +88,12 @@ TRuffleFlashHost::TRuffleFlashHost() {
     webkit_security_manager_register_uri_scheme_as_secure(security, kSchemeName);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kSchemeName);
 
+    FView = NewView();
+    // The page loads (and Ruffle's script with it) while the publication unpacks.
+    LoadHostPage();
+}
+
+WebKitWebView* TRuffleFlashHost::NewView() {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     g_signal_connect(content, "script-message-received::quarlen", G_CALLBACK(HandleScriptMessage),
                      this);
@@ -98,25 +108,31 @@ TRuffleFlashHost::TRuffleFlashHost() {
     webkit_settings_set_enable_fullscreen(settings, kAllowFullscreen);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, StartupTraceEnabled());
 
-    FView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", FContext,
-                                         "user-content-manager", content, "settings", settings,
-                                         nullptr));
-    g_object_ref_sink(FView);
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", FContext,
+                                              "user-content-manager", content, "settings", settings,
+                                              nullptr));
+    g_object_ref_sink(view);
     g_object_unref(content);
     g_object_unref(settings);
 
-    g_signal_connect(FView, "decide-policy", G_CALLBACK(HandleDecidePolicy), this);
-    g_signal_connect(FView, "web-process-terminated", G_CALLBACK(HandleWebProcessTerminated), this);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(HandleDecidePolicy), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(HandleWebProcessTerminated), this);
     // The movie has its own menu; the browser's (Back, Reload) has no place here.
-    g_signal_connect(FView, "context-menu", G_CALLBACK(RefuseContextMenu), nullptr);
-    g_signal_connect(FView, "enter-fullscreen", G_CALLBACK(DecideFullscreen), nullptr);
-    // The page loads (and Ruffle's script with it) while the publication unpacks.
-    LoadHostPage();
+    g_signal_connect(view, "context-menu", G_CALLBACK(RefuseContextMenu), nullptr);
+    g_signal_connect(view, "enter-fullscreen", G_CALLBACK(DecideFullscreen), nullptr);
+    return view;
+}
+
+void TRuffleFlashHost::DropView(WebKitWebView* view) {
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view), this);
+    g_signal_handlers_disconnect_by_data(view, this);
+    g_object_unref(view);
 }
 
 TRuffleFlashHost::~TRuffleFlashHost() {
-    g_signal_handlers_disconnect_by_data(FView, this);
-    g_object_unref(FView);
+    StopStallWatch();
+    if (FRestartSource != 0) g_source_remove(FRestartSource);
+    DropView(FView);
     g_object_unref(FContext);
 }
 
@@ -158,6 +174,8 @@ void TRuffleFlashHost::LoadHostPage() {
 
 void TRuffleFlashHost::StartMovie() {
     TraceStartup("movie-start");
+    StopStallWatch();
+    FStallWatch = g_timeout_add_seconds(kStartStallSeconds, HandleStartStalled, this);
     RunScript("quarlenPlay(" + JsStringLiteral(FMovie.Url) + ", " + JsStringLiteral(kMovieBaseUrl) +
               ", " + JsStringLiteral(FMovie.Parameters) + ");");
 }
@@ -229,6 +247,7 @@ void TRuffleFlashHost::OnPageMessage(JSCValue* message) {
             RunScript("quarlenWarmUp();");
     } else if (kind == "loaded") {
         TraceStartup("movie-loaded");
+        StopStallWatch();
     } else if (kind == "frame") {
         TraceStartup("first-frame");
     } else if (kind == "fscommand") {
@@ -240,6 +259,7 @@ void TRuffleFlashHost::OnPageMessage(JSCValue* message) {
         if (StartupTraceEnabled())
             TraceStartup(("console: " + StringProperty(message, "text")).c_str());
     } else if (kind == "error") {
+        StopStallWatch();
         std::fprintf(stderr, "quarlen: player: %s\n", StringProperty(message, "message").c_str());
     }
 }
@@ -268,15 +288,55 @@ gboolean TRuffleFlashHost::HandleDecidePolicy(WebKitWebView* view, WebKitPolicyD
     return TRUE;
 }
 
+void TRuffleFlashHost::StopStallWatch() {
+    if (FStallWatch != 0) g_source_remove(FStallWatch);
+    FStallWatch = 0;
+}
+
+gboolean TRuffleFlashHost::HandleStartStalled(gpointer self) {
+    auto* host = static_cast<TRuffleFlashHost*>(self);
+    host->FStallWatch = 0;
+    TraceStartup("movie-stalled");
+    std::fprintf(stderr, "quarlen: the web player did not start within %u s\n", kStartStallSeconds);
+    // Reported as terminated below, which starts it again.
+    webkit_web_view_terminate_web_process(host->FView);
+    return G_SOURCE_REMOVE;
+}
+
 void TRuffleFlashHost::HandleWebProcessTerminated(WebKitWebView*,
                                                   WebKitWebProcessTerminationReason reason,
                                                   gpointer self) {
-    // The page's process died (a crash or out of memory): start it again and
-    // play the movie from the start rather than leave the window empty, but
-    // not for ever.
+    // The page's process died (a crash or out of memory) or was stopped
+    // above: start it again and play the movie from the start rather than
+    // leave the window empty, but not for ever.
     auto* host = static_cast<TRuffleFlashHost*>(self);
     std::fprintf(stderr, "quarlen: the web player stopped (reason %d)\n", static_cast<int>(reason));
-    if (++host->FRestarts <= kMaxRestarts) host->LoadHostPage();
+    host->StopStallWatch();
+    if (++host->FRestarts <= kMaxRestarts && host->FRestartSource == 0)
+        host->FRestartSource = g_idle_add(HandleRestart, host);
+}
+
+gboolean TRuffleFlashHost::HandleRestart(gpointer self) {
+    static_cast<TRuffleFlashHost*>(self)->RestartInNewView();
+    return G_SOURCE_REMOVE;
+}
+
+void TRuffleFlashHost::RestartInNewView() {
+    FRestartSource = 0;
+    // A view whose process died before it first drew stays blank whatever
+    // it loads next: the page starts again in a new view in its place.
+    WebKitWebView* old = FView;
+    GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(old));
+    const bool focused = gtk_widget_has_focus(GTK_WIDGET(old));
+    FView = NewView();
+    if (parent != nullptr) {
+        gtk_container_remove(GTK_CONTAINER(parent), GTK_WIDGET(old));
+        gtk_container_add(GTK_CONTAINER(parent), GTK_WIDGET(FView));
+        if (gtk_widget_get_visible(GTK_WIDGET(old))) gtk_widget_show(GTK_WIDGET(FView));
+        if (focused) gtk_widget_grab_focus(GTK_WIDGET(FView));
+    }
+    DropView(old);
+    LoadHostPage();
 }
 
 }  // namespace quarlen

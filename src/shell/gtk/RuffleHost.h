@@ -43,12 +43,18 @@ class TRuffleFlashHost : public TFlashHost {
                                        WebKitPolicyDecisionType type, gpointer self);
     static void HandleWebProcessTerminated(WebKitWebView* view,
                                            WebKitWebProcessTerminationReason reason, gpointer self);
+    static gboolean HandleStartStalled(gpointer self);
+    static gboolean HandleRestart(gpointer self);
 
+    WebKitWebView* NewView();
+    void DropView(WebKitWebView* view);
+    void RestartInNewView();
     void ServeRequest(WebKitURISchemeRequest* request);
     void OnPageMessage(JSCValue* message);
     void LoadHostPage();
     void StartMovie();
     void RunScript(const std::string& script);
+    void StopStallWatch();
 
     WebKitWebContext* FContext = nullptr;
     WebKitWebView* FView = nullptr;  // one reference of our own
@@ -57,6 +63,8 @@ class TRuffleFlashHost : public TFlashHost {
     bool FPageReady = false;
     bool FPlayRequested = false;
     int FRestarts = 0;  // of the web process
+    guint FRestartSource = 0;
+    guint FStallWatch = 0;  // from the movie's start until Ruffle has made its player
 };
 
 }  // namespace quarlen
