@@ -7,8 +7,8 @@
 # it on close, on the movie's fscommand("quit") and on SIGTERM; two players
 # at once each play their own publication; a close in the middle of the
 # unpacking of a large book stops it and leaves nothing, and played whole the
-# book shows its start page; a player without a publication says "Fail to
-# play!" and ends. Nothing is left in the home
+# book shows its start page; a web player frozen at the start is started
+# again; a player without a publication says "Fail to play!" and ends. Nothing is left in the home
 # folder but the (empty) private folder in its cache.
 #
 # Usage: player_e2e.sh QUARLEN_BINARY WORK_DIR
@@ -354,6 +354,40 @@ else
   fail "no window for the drawing movie"
 fi
 
+# --- a web player that never gets going: its page's process is frozen as
+# soon as the movie starts, and the player starts it again once it has
+# waited long enough; the start page then shows and keys reach it.
+window=
+"$work/player" >"$work/player-frozen.log" 2>&1 &
+player=$!
+pids+=($player)
+frozen=
+deadline=$((SECONDS + timeout_seconds))
+while [ $SECONDS -lt $deadline ] && [ -z "$frozen" ]; do
+  if grep -q ' movie-start$' "$work/player-frozen.log"; then
+    frozen=$(pgrep -P "$player" -f WebKitWebProcess | head -n 1)
+    [ -n "$frozen" ] && kill -STOP "$frozen"
+  fi
+  sleep 0.1
+done
+if [ -z "$frozen" ]; then
+  fail "no web process to freeze"
+elif window=$(wait_window "Quarlen - $title") &&
+  wait_colour "$px" "$py" "$start_colour" "$work/shot-frozen.png" &&
+  grep -q 'did not start within' "$work/player-frozen.log"; then
+  pass "a frozen web player was started again and shows the start page"
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1
+  xdotool key Right
+  wait_colour "$px" "$py" "$next_colour" "$work/shot-frozen-next.png" &&
+    pass "keys reach the movie started again" || fail "keys do not reach the movie started again"
+else
+  fail "a frozen web player was not started again"
+  show_log "$work/player-frozen.log"
+fi
+kill -CONT "$frozen" 2>/dev/null
+[ -n "$window" ] && wmctrl -i -c "$window"
+wait_exit "$player" || fail "the player of the frozen web process did not end on close"
+
 # --- a player without a publication
 "$work/bare-player" >"$work/bare.log" 2>&1 &
 player=$!
@@ -386,6 +420,11 @@ written=$(cd "$home" && find . -mindepth 1 ! -path ./.cache ! -path ./.cache/qua
   ! -path ./.cache/quarlen/gstreamer-registry.bin | head -n 10)
 [ -z "$written" ] && pass "nothing written in the home folder" || fail "written in the home folder: $written"
 
+# The stall watch may have saved another start: say so.
+for log in "$work"/player*.log; do
+  [ "$log" = "$work/player-frozen.log" ] && continue
+  grep -q 'did not start within' "$log" && echo "note: ${log##*/}: the web player stalled and was started again"
+done
 echo "screenshots: $work/shot-*.png"
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
 echo "all checks passed"
