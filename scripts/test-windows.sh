@@ -36,6 +36,9 @@ wineserver=$(dirname "$wine")/wineserver
 "$wineserver" -w
 "$wineserver" -p5
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
+# The end-to-end test builds a Windows player with the Linux quarlen-pack
+# too, where the main stage has built it.
+[ -x build-ci-release/quarlen-pack ] && export QUARLEN_HOST_PACK=$PWD/build-ci-release/quarlen-pack
 # Wine's server connection drops now and then ("wine client error: recvmsg"),
 # failing whatever test runs then: a failed test gets one more run.
 ctest --test-dir "build-ci-win-$arch" --output-on-failure --timeout 600 -j "$jobs" \

@@ -49,15 +49,20 @@ mkdir -p "$out/pub"
 cp "$build/sample/main.swf" "$out/pub/main.swf"
 printf '<html><head><title>E2E Book</title></head>\r\n<body><embed src="main?page=5"></body></html>\r\n' \
   >"$out/pub/index.html"
-pack() {  # PLAYER OUTPUT: the Linux tool where given, else the Windows one under Wine
-  if [ -n "${QUARLEN_HOST_PACK:-}" ]; then
-    "$QUARLEN_HOST_PACK" --player "$1" -o "$2" "$out/pub"
-  else
-    "$wine" "$build/quarlen-pack.exe" --player "$(windows "$1")" -o "$(windows "$2")" \
-      "$(windows "$out/pub")"
-  fi
+pack() {  # PLAYER OUTPUT: by the Windows tool under Wine
+  "$wine" "$build/quarlen-pack.exe" --player "$(windows "$1")" -o "$(windows "$2")" \
+    "$(windows "$out/pub")"
 }
-pack "$build/quarlen-testhost.exe" "$out/book.exe"
+# Where the Linux tool is given, it builds the first Windows player and reads
+# its publication back; the Windows tool builds the other.
+if [ -n "${QUARLEN_HOST_PACK:-}" ]; then
+  "$QUARLEN_HOST_PACK" --player "$build/quarlen-testhost.exe" -o "$out/book.exe" "$out/pub"
+  "$QUARLEN_HOST_PACK" --unpack "$out/book.exe" "$out/unpacked"
+  diff -r "$out/pub" "$out/unpacked" || fail "the Linux tool did not read back the Windows player"
+  echo "ok: packed and read back by the Linux tool"
+else
+  pack "$build/quarlen-testhost.exe" "$out/book.exe"
+fi
 pack "$build/quarlen.exe" "$out/book-flash.exe"
 tool() { "$wine" "$build/quarlen-wintool.exe" "$@" | tr -d '\r'; }
 
