@@ -151,12 +151,7 @@ class ShellEnvironment {
     }
     // The names in the shared folder.
     std::vector<std::string> SharedEntries() const {
-        std::vector<std::string> names;
-        std::vector<TFolderEntry> entries;
-        ListFolder(Shared(), entries);
-        for (const TFolderEntry& entry : entries)
-            if (entry.Name != "." && entry.Name != "..") names.push_back(entry.Name);
-        return names;
+        return FolderNames(Shared());
     }
 
     TempDir Root;

@@ -182,7 +182,7 @@ TEST_F(QuarlenPack, PublicationsThePlayerWouldNotPlayInFull) {
 // an unprivileged user when the test runs as root, whom modes do not stop.
 TEST_F(QuarlenPack, UnreadableFilesAndFoldersAreRefused) {
     std::string asUser;
-    if (geteuid() == 0) {
+    if (test::RunningAsRoot()) {
         if (!test::HaveCommand("setpriv")) GTEST_SKIP() << "root without setpriv";
         asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
         ASSERT_EQ(Run("chmod -R a+rwX . && chmod a+rx " + Q(dir.Path())), 0);
